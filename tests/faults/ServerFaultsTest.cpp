@@ -28,6 +28,9 @@ class ServerFaults : public ::testing::Test {
  protected:
   ServerFaults() {
     std::signal(SIGPIPE, SIG_IGN);
+    // A thread sanitizer starts a thread of its own with the first thread of the process; one
+    // thread made and joined first keeps that one out of the comparison.
+    std::thread([] {}).join();
     Baseline = OwnCounts();
     Tree.MakeFolder("served");
     Server.SetUserName("u");
