@@ -295,9 +295,7 @@ class MainFormTest : public QObject {
   }
 };
 
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  ui::TKobixApplication application(argc, argv);
+int RunMainFormTests(int argc, char** argv) {
   MainFormTest test;
   return QTest::qExec(&test, argc, argv);
 }
