@@ -3,6 +3,7 @@
 #include "app/window/GlobalModule.h"
 #include "platform/Firewall.h"
 #include "platform/SingleInstance.h"
+#include "platform/StopSignals.h"
 #include "ui/Application.h"
 #include "ui/InstanceChannel.h"
 #include "ui/MainForm.h"
@@ -11,9 +12,11 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <QPixmap>
+#include <QSocketNotifier>
 #include <QTimer>
 
 #include <cstdio>
+#include <memory>
 #include <string>
 
 using namespace kobix;
@@ -114,6 +117,17 @@ int main(int argc, char** argv) {
     if (lock.State() == platform::TSingleInstanceLock::TState::silOwned && channel.Listen()) {
       QObject::connect(&channel, &ui::TInstanceChannel::RaiseRequested, &form, [&form] { RaiseWindow(form); });
       Report("Ready.");
+    }
+    // A stop signal (the session ending, kill) closes the window as the user would, so the
+    // server stops and the settings are saved.
+    platform::TStopSignalPipe stopSignals;
+    std::unique_ptr<QSocketNotifier> stopNotifier;
+    if (stopSignals.ReadHandle() >= 0) {
+      stopNotifier = std::make_unique<QSocketNotifier>(stopSignals.ReadHandle(), QSocketNotifier::Read);
+      QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, &form, [&stopSignals, &form] {
+        stopSignals.Drain();
+        form.close();
+      });
     }
     form.show();
     if (HookSet("KOBIX_AUTOSTART")) QTimer::singleShot(0, &form, [&form] { form.StartAction()->trigger(); });

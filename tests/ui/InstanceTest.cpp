@@ -81,8 +81,11 @@ class InstanceTest : public QObject {
     FFirstOutput += FFirst.readAllStandardOutput();
     QCOMPARE(FFirstOutput.count("Raised.\n"), 3);
 
+    // Asked to end, the first closes its window and ends in order.
     FFirst.terminate();
     QVERIFY(FFirst.waitForFinished(WaitBound));
+    QCOMPARE(FFirst.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(FFirst.exitCode(), 0);
   }
 
   void heldLockWithoutAnAnswerEndsTheStart() {
