@@ -85,7 +85,8 @@ cat "$WORK/text256.txt" "$WORK/text256.txt" "$WORK/text256.txt" "$WORK/text256.t
 
 start_server() {
   : >"$WORK/server.out"
-  BENCH_PW=bench-secret "$SERVERD" --port 0 --folder "A=$WORK/srv" --read-write --user bench --password-env BENCH_PW \
+  # settings and the default folder stay in WORK, away from the user's own
+  XDG_CONFIG_HOME="$WORK/config" XDG_DOCUMENTS_DIR="$WORK/Documents" BENCH_PW=bench-secret "$SERVERD" --port 0 --folder "A=$WORK/srv" --read-write --user bench --password-env BENCH_PW \
     --quiet >"$WORK/server.out" 2>&1 &
   SERVER_PID=$!
   PORT=

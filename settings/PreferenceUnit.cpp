@@ -1,26 +1,115 @@
 #include "settings/PreferenceUnit.h"
 
+#include "platform/SettingsStore.h"
 #include "platform/UserFolders.h"
+#include "settings/PasswordProtection.h"
+
+#include <cstdint>
 
 namespace kobix::settings {
 
-TPreference DefaultPreference() {
-  TPreference preference;
-  preference.FGreetingMessage = "Welcome to KOBIX server.";
-  preference.FAllowAnonymous = false;
-  preference.FReadOnly = true;
-  preference.FUsername = "trelvox";
-  preference.FPassword = "vorpalgrind";
-  preference.FPort = 21;
-  preference.FMaxUsers = 3;
-  preference.FShowHiddenFiles = false;
-  preference.FShowSystemFiles = false;
+namespace {
+
+// What a first start gets for each value that is missing or of the wrong type.
+constexpr const char* DefaultGreetingMessage = "Welcome to KOBIX server.";
+constexpr bool DefaultAllowAnonymous = false;
+constexpr bool DefaultReadOnly = true;
+constexpr const char* DefaultUsername = "trelvox";
+constexpr const char* DefaultPassword = "vorpalgrind";
+constexpr int DefaultPort = 21;
+constexpr int DefaultMaxUsers = 3;
+constexpr bool DefaultShowHiddenFiles = false;
+constexpr bool DefaultShowSystemFiles = false;
+
+constexpr const char* FoldersKey = "Folders";
+constexpr size_t MaxFolderPath = 260;
+
+// AText cut after AMax characters; UTF-8 sequences are never split.
+std::string CutCharacters(const std::string& AText, size_t AMax) {
+  size_t characters = 0;
+  for (size_t i = 0; i < AText.size(); ++i) {
+    const bool starts = (static_cast<unsigned char>(AText[i]) & 0xC0) != 0x80;
+    if (starts && characters++ == AMax) return AText.substr(0, i);
+  }
+  return AText;
+}
+
+}  // namespace
+
+bool TPreference::ReadBoolDef(const platform::TSettingsStore& AKey, const std::string& AName, bool ADefault) {
+  int32_t value = 0;
+  return AKey.ReadInteger(AName, value) ? value != 0 : ADefault;
+}
+
+int TPreference::ReadIntegerDef(const platform::TSettingsStore& AKey, const std::string& AName, int ADefault) {
+  int32_t value = 0;
+  return AKey.ReadInteger(AName, value) ? value : ADefault;
+}
+
+std::string TPreference::ReadStringDef(const platform::TSettingsStore& AKey, const std::string& AName, const std::string& ADefault) {
+  std::string value;
+  return AKey.ReadString(AName, value) ? value : ADefault;
+}
+
+void TPreference::LoadFromRegistry(const std::string& ARootPath) {
+  platform::TSettingsStore store;
+  if (!store.OpenKey(ARootPath, true)) return;
+  FGreetingMessage = ReadStringDef(store, "GreetingMessage", DefaultGreetingMessage);
+  FAllowAnonymous = ReadBoolDef(store, "AllowAnonymous", DefaultAllowAnonymous);
+  FReadOnly = ReadBoolDef(store, "ReadOnly", DefaultReadOnly);
+  FUsername = ReadStringDef(store, "Username", DefaultUsername);
+  std::string stored;
+  FPassword = store.ReadString("Password", stored) ? DecryptPassword(stored) : DefaultPassword;
+  FPort = ReadIntegerDef(store, "Port", DefaultPort);
+  FMaxUsers = ReadIntegerDef(store, "MaxUsers", DefaultMaxUsers);
+  FShowHiddenFiles = ReadBoolDef(store, "ShowHiddenFiles", DefaultShowHiddenFiles);
+  FShowSystemFiles = ReadBoolDef(store, "ShowSystemFiles", DefaultShowSystemFiles);
+  FIPAddress = ReadStringDef(store, "IPAddress", "");
+
+  FDirList.clear();
+  if (store.OpenSubKey(FoldersKey, false)) {
+    // The names are not interpreted: every text value is one folder, in store order.
+    for (const std::string& name : store.GetValueNames()) {
+      std::string folder;
+      if (store.ReadString(name, folder)) AddFolder(folder);
+    }
+  }
+  if (FDirList.empty()) AddDefaultFolder();
+}
+
+bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
+  platform::TSettingsStore store;
+  if (!store.OpenKey(ARootPath, true)) return false;
+  store.WriteString("GreetingMessage", FGreetingMessage);
+  store.WriteInteger("AllowAnonymous", FAllowAnonymous ? 1 : 0);
+  store.WriteInteger("ReadOnly", FReadOnly ? 1 : 0);
+  store.WriteString("Username", FUsername);
+  store.WriteString("Password", EncryptPassword(FPassword));
+  store.WriteInteger("Port", FPort);
+  store.WriteInteger("MaxUsers", FMaxUsers);
+  store.WriteInteger("ShowHiddenFiles", FShowHiddenFiles ? 1 : 0);
+  store.WriteInteger("ShowSystemFiles", FShowSystemFiles ? 1 : 0);
+  // IPAddress is not written: the address chosen in the dialog lasts until the program exits, and
+  // one already stored stays as it is.
+  store.DeleteKey(FoldersKey);
+  if (!store.OpenSubKey(FoldersKey, true)) return false;
+  for (size_t i = 0; i < FDirList.size(); ++i)
+    store.WriteString("Dir" + std::to_string(i + 1), FDirList[i].Alias + "|" + FDirList[i].Path);
+  return store.Flush();
+}
+
+void TPreference::AddFolder(const std::string& AValue) {
+  const size_t bar = AValue.rfind('|');
+  if (bar == std::string::npos) return;
+  FDirList.push_back({AValue.substr(0, bar), CutCharacters(AValue.substr(bar + 1), MaxFolderPath)});
+}
+
+void TPreference::AddDefaultFolder() {
   std::string home = platform::DocumentsFolder();
   if (home.empty() || home.back() != '/') home += '/';
   home += "KOBIXServer";
   platform::ForceDirectories(home);  // a failure is ignored: the folder is still served
-  preference.FDirList.push_back({"Home", home});
-  return preference;
+  FDirList.push_back({"Home", home});
 }
 
 }  // namespace kobix::settings

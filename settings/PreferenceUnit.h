@@ -5,10 +5,20 @@
 #include <string>
 #include <vector>
 
+namespace kobix::platform {
+class TSettingsStore;
+}
+
 namespace kobix::settings {
 
-/// Every user setting of the server.
-struct TPreference {
+/// The key of this program's settings in the per-user settings store.
+constexpr const char* SettingsRootPath = "Software\\Brantix\\KOBIXServer";
+
+/// Every user setting of the server, and its moves to and from the settings store. A new instance
+/// has empty texts, false switches, zero numbers and no folders: the defaults come only from
+/// loading. The password is plain here and encrypted only in the store.
+class TPreference {
+ public:
   std::string FGreetingMessage;
   bool FAllowAnonymous = false;
   bool FReadOnly = false;
@@ -19,11 +29,26 @@ struct TPreference {
   std::vector<service::TFTPDirectoryAlias> FDirList;
   bool FShowHiddenFiles = false;
   bool FShowSystemFiles = false;
-  std::string FIPAddress;
-};
+  std::string FIPAddress;  // chosen in the preferences dialog; loaded but never saved
 
-/// The settings a first start gets, with an empty settings store: every value at its default and the
-/// one folder "Home" (Documents/KOBIXServer, created on the spot).
-TPreference DefaultPreference();
+  /// Reads every setting from the key ARootPath of the user's store, each missing or wrongly typed
+  /// value taking its default; with no usable folder, adds the folder "Home" (Documents/KOBIXServer,
+  /// created on the spot). A key that cannot be opened leaves every field as it is.
+  void LoadFromRegistry(const std::string& ARootPath);
+
+  /// Writes every setting but FIPAddress to the key ARootPath, the folders replacing the stored
+  /// ones. False when the store could not be written (it is then unchanged).
+  bool SaveToRegistry(const std::string& ARootPath) const;
+
+  /// Appends the folder given as "alias|path", split at the last "|"; the path is cut at 260
+  /// characters. A text without "|" adds nothing.
+  void AddFolder(const std::string& AValue);
+
+ private:
+  static bool ReadBoolDef(const platform::TSettingsStore& AKey, const std::string& AName, bool ADefault);
+  static int ReadIntegerDef(const platform::TSettingsStore& AKey, const std::string& AName, int ADefault);
+  static std::string ReadStringDef(const platform::TSettingsStore& AKey, const std::string& AName, const std::string& ADefault);
+  void AddDefaultFolder();
+};
 
 }  // namespace kobix::settings

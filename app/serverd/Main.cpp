@@ -3,9 +3,10 @@
 #include "app/serverd/ActivityPrinter.h"
 #include "app/serverd/Options.h"
 #include "ftp/server/Errors.h"
-#include "platform/LocalAddresses.h"
+#include "platform/SettingsStore.h"
 #include "platform/UserFolders.h"
 #include "service/FTPServerUnit.h"
+#include "settings/IPAddrMonUnit.h"
 
 #include <clocale>
 #include <csignal>
@@ -32,8 +33,11 @@ void ApplySettings(service::TFTPServer& AServer, const settings::TPreference& AP
 }
 
 void PrintConnectHint(app::TActivityPrinter& APrinter, const settings::TPreference& APreference, uint16_t APort) {
-  auto addresses = platform::LocalIPv4Addresses();
-  addresses.insert(addresses.begin(), "127.0.0.1");
+  // This machine, and the address other machines reach it at: the first local address.
+  settings::TIdIPAddrMon monitor;
+  monitor.ForceCheck();
+  std::vector<std::string> addresses{"127.0.0.1"};
+  if (const auto local = monitor.IPAddresses(); !local.empty() && local.front() != addresses.front()) addresses.push_back(local.front());
   for (const auto& address : addresses) APrinter.PrintLine("Connect to ftp://" + address + ":" + std::to_string(APort) + "/");
   if (APreference.FAllowAnonymous)
     APrinter.PrintLine("Log in as anonymous (any e-mail address as password).");
@@ -66,11 +70,14 @@ int main(int argc, char** argv) {
       std::printf("kobix-serverd %s\n", Version);
       return 0;
     }
-    if (options.Save) return Fail("--save is not available yet: this build has no settings store.", false);
-    preference = settings::DefaultPreference();
+    preference.LoadFromRegistry(settings::SettingsRootPath);
     app::ApplyDaemonOptions(options, preference);
   } catch (const std::invalid_argument& e) {
     return Fail(e.what(), true);
+  }
+  if (options.Save && !preference.SaveToRegistry(settings::SettingsRootPath)) {
+    std::fprintf(stderr, "kobix-serverd: could not write the settings to %s\n", platform::SettingsFileName().c_str());
+    return 1;
   }
   for (const auto& folder : preference.FDirList)
     if (!platform::FolderExists(folder.Path))

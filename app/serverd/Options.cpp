@@ -32,6 +32,7 @@ const char* DaemonUsage() {
          "  --show-hidden | --hide-hidden\n"
          "  --show-system | --hide-system\n"
          "  --save               write the resulting settings to the settings store before starting\n"
+         "                       (without it, options change this run only)\n"
          "  --quiet              do not print activity-log lines\n"
          "  --help | --version\n";
 }

@@ -1,9 +1,9 @@
 // kobix-server: KOBIX Server with its window.
 
-#include "app/window/GlobalModule.h"
 #include "platform/Firewall.h"
 #include "platform/SingleInstance.h"
 #include "platform/StopSignals.h"
+#include "settings/GlobalModuleUnit.h"
 #include "ui/Application.h"
 #include "ui/InstanceChannel.h"
 #include "ui/MainForm.h"
@@ -105,7 +105,7 @@ int main(int argc, char** argv) {
   application.setQuitOnLastWindowClosed(true);
 
   // The address monitor's checks run on this thread, posted after whatever is queued.
-  app::TGlobalModule global([&application](std::function<void()> ACall) {
+  settings::TGlobalModule global([&application](std::function<void()> ACall) {
     QMetaObject::invokeMethod(&application, std::move(ACall), Qt::QueuedConnection);
   });
   global.DataModuleCreate();

@@ -13,6 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/ScratchUserFolders.h"
+
 namespace kobix::test {
 
 /// Runs kobix-serverd with the given options (port 0 unless given) and reads its first line to learn
@@ -32,6 +34,7 @@ class TServerdProcess {
       dup2(out[1], 1);
       close(out[0]);
       close(out[1]);
+      FUserFolders.PutIntoEnvironment();  // the test's own variables may replace these
       for (const auto& variable : AEnvironment) putenv(const_cast<char*>(variable.c_str()));
       std::vector<char*> argv{const_cast<char*>(KOBIX_SERVERD_PATH)};
       for (auto& argument : AArguments) argv.push_back(argument.data());
@@ -102,6 +105,7 @@ class TServerdProcess {
     }
   }
 
+  TScratchUserFolders FUserFolders;  // made before the child and removed after it
   pid_t FPid = 0;
   int FOutHandle = -1;
   uint16_t FPort = 0;

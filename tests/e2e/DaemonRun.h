@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/ScratchUserFolders.h"
+
 namespace kobix::test {
 
 /// One run of kobix-serverd with both output streams captured, for the cases the start-up fixture
@@ -33,6 +35,7 @@ class TDaemonRun {
       close(err[0]);
       close(out[1]);
       close(err[1]);
+      FUserFolders.PutIntoEnvironment();  // the test's own variables may replace these
       for (const auto& variable : AEnvironment) putenv(const_cast<char*>(variable.c_str()));
       std::vector<char*> argv{const_cast<char*>(KOBIX_SERVERD_PATH)};
       for (auto& argument : AArguments) argv.push_back(argument.data());
@@ -146,6 +149,7 @@ class TDaemonRun {
     }
   }
 
+  TScratchUserFolders FUserFolders;  // made before the child and removed after it
   pid_t FPid = -1;
   int FOut = -1, FErr = -1;
   std::string FOutText, FErrText;

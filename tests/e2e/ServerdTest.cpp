@@ -171,12 +171,54 @@ TEST_F(ServerdTest, BadOptionsExitWithTwoAndTheUsage) {
   }
 }
 
-TEST_F(ServerdTest, SaveIsRefusedWithTwo) {
-  TDaemonRun run(WithFolder({"--port", "0", "--save"}));
+TEST_F(ServerdTest, SaveKeepsTheSettingsForTheNextStartAndOtherRunsChangeNothing) {
+  const std::vector<std::string> store = {"XDG_CONFIG_HOME=" + FTree.Path("config"), "XDG_DOCUMENTS_DIR=" + FTree.Path("Documents")};
+  const auto with = [&store](std::vector<std::string> AMore) {
+    AMore.insert(AMore.end(), store.begin(), store.end());
+    return AMore;
+  };
+  {
+    TServerdProcess saver(WithFolder({"--user", "keeper", "--password-env", "PW", "--read-write", "--save", "--quiet"}),
+                          with({"PW=kept secret"}));
+  }
+  const std::string file = FTree.ReadFile("config/KOBIXServer/settings.json");
+  EXPECT_NE(file.find("keeper"), std::string::npos) << file;
+  EXPECT_EQ(file.find("kept secret"), std::string::npos) << "the password is stored encrypted";
+  {
+    TServerdProcess other({"--user", "passer-by", "--folder", "B=/tmp", "--quiet"}, store);  // no --save
+  }
+  EXPECT_EQ(FTree.ReadFile("config/KOBIXServer/settings.json"), file);
+
+  TServerdProcess server({"--quiet"}, store);
+  TFtpTestClient client(server.Port());
+  LogIn(client, "keeper", "kept secret");
+  EXPECT_EQ(client.Command("CWD /A/sub").Code, 250);
+  EXPECT_EQ(client.Command("MKD made").Code, 257) << "read-write was saved too";
+}
+
+TEST_F(ServerdTest, ASaveThatCannotBeWrittenExitsWithOneAndNamesTheFile) {
+  FTree.WriteFile("config", "a file where the settings folder should be");
+  TDaemonRun run(WithFolder({"--port", "0", "--save"}), {"XDG_CONFIG_HOME=" + FTree.Path("config")});
   ASSERT_TRUE(run.WaitExit(ExitWaitMs));
-  EXPECT_EQ(run.ExitStatus(), 2);
-  EXPECT_NE(run.Errors().find("--save"), std::string::npos);
+  EXPECT_EQ(run.ExitStatus(), 1);
+  EXPECT_NE(run.Errors().find(FTree.Path("config") + "/KOBIXServer/settings.json"), std::string::npos) << run.Errors();
   EXPECT_EQ(run.RemainingOutput(), "");
+}
+
+TEST_F(ServerdTest, AFirstStartServesTheHomeFolderUnderDocuments) {
+  TDaemonRun run({"--port", "0"}, {"XDG_CONFIG_HOME=" + FTree.Path("config"), "XDG_DOCUMENTS_DIR=" + FTree.Path("Documents")});
+  ASSERT_NE(run.ReadListeningPort(), 0);
+  bool served = false, loopback = false;
+  for (int i = 0; i < 20; ++i) {
+    const auto line = run.ReadLine();
+    ASSERT_TRUE(line.has_value());
+    loopback = loopback || line->rfind("Connect to ftp://127.0.0.1:", 0) == 0;
+    served = served || *line == "Serving /Home from " + FTree.Path("Documents") + "/KOBIXServer";
+    if (line->rfind("Clients may", 0) == 0) break;
+  }
+  EXPECT_TRUE(loopback);
+  EXPECT_TRUE(served);
+  EXPECT_TRUE(FTree.Exists("Documents/KOBIXServer"));
 }
 
 TEST_F(ServerdTest, PortInUseExitsWithOneAndTheEnginesMessage) {

@@ -1,5 +1,7 @@
 #include "platform/SingleInstance.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -62,6 +64,13 @@ class InstanceTest : public QObject {
   }
 
   void secondStartRaisesTheFirstAndEnds() {
+    // Settings that hold only a port: the first instance saves every setting when it ends.
+    QVERIFY(QDir(FRoot.path()).mkpath("config/KOBIXServer"));
+    QFile settings(FRoot.filePath("config/KOBIXServer/settings.json"));
+    QVERIFY(settings.open(QIODevice::WriteOnly));
+    settings.write(R"({"keys": {"Software": {"keys": {"Brantix": {"keys": {"KOBIXServer": {"values": {"Port": 2121}}}}}}}})");
+    settings.close();
+
     StartProgram(FFirst);
     while (!FFirstOutput.contains("Ready.\n")) {
       QVERIFY(FFirst.state() == QProcess::Running);
@@ -86,6 +95,9 @@ class InstanceTest : public QObject {
     QVERIFY(FFirst.waitForFinished(WaitBound));
     QCOMPARE(FFirst.exitStatus(), QProcess::NormalExit);
     QCOMPARE(FFirst.exitCode(), 0);
+    QVERIFY(settings.open(QIODevice::ReadOnly));
+    const QByteArray saved = settings.readAll();
+    QVERIFY2(saved.contains("\"Username\"") && saved.contains("2121"), saved.constData());
   }
 
   void heldLockWithoutAnAnswerEndsTheStart() {

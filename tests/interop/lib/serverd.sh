@@ -1,10 +1,12 @@
-# Shared by the real-client scripts: a temporary folder removed at the end, and a fresh
-# kobix-serverd serving "$WORK/srv" as /A for the account tester, stopped by its pid at the end.
-# Source it after setting SERVERD; then call start_serverd with the account's password and any
+# Shared by the real-client scripts: a temporary folder removed at the end (which also holds the
+# server's settings), and a fresh kobix-serverd serving "$WORK/srv" as /A for the account tester, stopped by
+# its pid at the end. Source it after setting SERVERD; then call start_serverd with the account's password and any
 # further options. It sets WORK before, and PORT and SERVER_PID after the start.
 
 WORK=$(mktemp -d)
 SERVER_PID=
+# The server's settings and default folder stay in WORK, away from the user's own.
+export XDG_CONFIG_HOME="$WORK/config" XDG_DOCUMENTS_DIR="$WORK/Documents"
 cleanup() {
   if [ -n "$SERVER_PID" ]; then
     kill "$SERVER_PID" 2>/dev/null

@@ -1,0 +1,119 @@
+#include "settings/Aes256.h"
+
+namespace kobix::settings {
+
+namespace {
+
+constexpr uint8_t SBox[256] = {
+    0x63, 0x7c, 0x77, 0x7b, 0xf2, 0x6b, 0x6f, 0xc5, 0x30, 0x01, 0x67, 0x2b, 0xfe, 0xd7, 0xab, 0x76, 0xca, 0x82, 0xc9, 0x7d, 0xfa, 0x59,
+    0x47, 0xf0, 0xad, 0xd4, 0xa2, 0xaf, 0x9c, 0xa4, 0x72, 0xc0, 0xb7, 0xfd, 0x93, 0x26, 0x36, 0x3f, 0xf7, 0xcc, 0x34, 0xa5, 0xe5, 0xf1,
+    0x71, 0xd8, 0x31, 0x15, 0x04, 0xc7, 0x23, 0xc3, 0x18, 0x96, 0x05, 0x9a, 0x07, 0x12, 0x80, 0xe2, 0xeb, 0x27, 0xb2, 0x75, 0x09, 0x83,
+    0x2c, 0x1a, 0x1b, 0x6e, 0x5a, 0xa0, 0x52, 0x3b, 0xd6, 0xb3, 0x29, 0xe3, 0x2f, 0x84, 0x53, 0xd1, 0x00, 0xed, 0x20, 0xfc, 0xb1, 0x5b,
+    0x6a, 0xcb, 0xbe, 0x39, 0x4a, 0x4c, 0x58, 0xcf, 0xd0, 0xef, 0xaa, 0xfb, 0x43, 0x4d, 0x33, 0x85, 0x45, 0xf9, 0x02, 0x7f, 0x50, 0x3c,
+    0x9f, 0xa8, 0x51, 0xa3, 0x40, 0x8f, 0x92, 0x9d, 0x38, 0xf5, 0xbc, 0xb6, 0xda, 0x21, 0x10, 0xff, 0xf3, 0xd2, 0xcd, 0x0c, 0x13, 0xec,
+    0x5f, 0x97, 0x44, 0x17, 0xc4, 0xa7, 0x7e, 0x3d, 0x64, 0x5d, 0x19, 0x73, 0x60, 0x81, 0x4f, 0xdc, 0x22, 0x2a, 0x90, 0x88, 0x46, 0xee,
+    0xb8, 0x14, 0xde, 0x5e, 0x0b, 0xdb, 0xe0, 0x32, 0x3a, 0x0a, 0x49, 0x06, 0x24, 0x5c, 0xc2, 0xd3, 0xac, 0x62, 0x91, 0x95, 0xe4, 0x79,
+    0xe7, 0xc8, 0x37, 0x6d, 0x8d, 0xd5, 0x4e, 0xa9, 0x6c, 0x56, 0xf4, 0xea, 0x65, 0x7a, 0xae, 0x08, 0xba, 0x78, 0x25, 0x2e, 0x1c, 0xa6,
+    0xb4, 0xc6, 0xe8, 0xdd, 0x74, 0x1f, 0x4b, 0xbd, 0x8b, 0x8a, 0x70, 0x3e, 0xb5, 0x66, 0x48, 0x03, 0xf6, 0x0e, 0x61, 0x35, 0x57, 0xb9,
+    0x86, 0xc1, 0x1d, 0x9e, 0xe1, 0xf8, 0x98, 0x11, 0x69, 0xd9, 0x8e, 0x94, 0x9b, 0x1e, 0x87, 0xe9, 0xce, 0x55, 0x28, 0xdf, 0x8c, 0xa1,
+    0x89, 0x0d, 0xbf, 0xe6, 0x42, 0x68, 0x41, 0x99, 0x2d, 0x0f, 0xb0, 0x54, 0xbb, 0x16};
+
+// The inverse substitution, built once from SBox.
+struct TInverseSBox {
+  uint8_t Table[256]{};
+  constexpr TInverseSBox() {
+    for (int i = 0; i < 256; ++i) Table[SBox[i]] = static_cast<uint8_t>(i);
+  }
+};
+constexpr TInverseSBox InvSBox;
+
+constexpr uint8_t XTime(uint8_t A) { return static_cast<uint8_t>((A << 1) ^ ((A & 0x80) ? 0x1b : 0x00)); }
+
+// Multiplication in GF(2^8) with the AES polynomial.
+constexpr uint8_t Multiply(uint8_t A, uint8_t B) {
+  uint8_t product = 0;
+  while (B) {
+    if (B & 1) product ^= A;
+    A = XTime(A);
+    B >>= 1;
+  }
+  return product;
+}
+
+using TState = std::array<uint8_t, 16>;  // column-major: byte r of column c at 4 * c + r
+
+void AddRoundKey(TState& AState, const uint8_t* AKey) {
+  for (int i = 0; i < 16; ++i) AState[i] ^= AKey[i];
+}
+
+void SubBytes(TState& AState, const uint8_t* ATable) {
+  for (auto& byte : AState) byte = ATable[byte];
+}
+
+// Row r moves r places to the left (ADirection 1) or to the right (ADirection -1).
+void ShiftRows(TState& AState, int ADirection) {
+  const TState old = AState;
+  for (int r = 1; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) AState[4 * c + r] = old[4 * ((c + ADirection * r + 4) % 4) + r];
+}
+
+void MixColumns(TState& AState, const uint8_t (&AMatrix)[4]) {
+  for (int c = 0; c < 4; ++c) {
+    const uint8_t a[4] = {AState[4 * c], AState[4 * c + 1], AState[4 * c + 2], AState[4 * c + 3]};
+    for (int r = 0; r < 4; ++r)
+      AState[4 * c + r] = Multiply(a[r], AMatrix[0]) ^ Multiply(a[(r + 1) % 4], AMatrix[1]) ^ Multiply(a[(r + 2) % 4], AMatrix[2]) ^
+                          Multiply(a[(r + 3) % 4], AMatrix[3]);
+  }
+}
+
+constexpr uint8_t MixMatrix[4] = {2, 3, 1, 1};
+constexpr uint8_t InvMixMatrix[4] = {14, 11, 13, 9};
+
+}  // namespace
+
+TAes256::TAes256(const TKey& AKey) {
+  constexpr int KeyWords = 8;
+  constexpr int TotalWords = 4 * (Rounds + 1);
+  for (int i = 0; i < 32; ++i) FRoundKeys[i] = AKey[i];
+  uint8_t roundConstant = 1;
+  for (int i = KeyWords; i < TotalWords; ++i) {
+    uint8_t word[4] = {FRoundKeys[4 * (i - 1)], FRoundKeys[4 * (i - 1) + 1], FRoundKeys[4 * (i - 1) + 2], FRoundKeys[4 * (i - 1) + 3]};
+    if (i % KeyWords == 0) {
+      const uint8_t first = word[0];
+      word[0] = static_cast<uint8_t>(SBox[word[1]] ^ roundConstant);
+      word[1] = SBox[word[2]];
+      word[2] = SBox[word[3]];
+      word[3] = SBox[first];
+      roundConstant = XTime(roundConstant);
+    } else if (i % KeyWords == 4) {
+      for (auto& byte : word) byte = SBox[byte];
+    }
+    for (int b = 0; b < 4; ++b) FRoundKeys[4 * i + b] = FRoundKeys[4 * (i - KeyWords) + b] ^ word[b];
+  }
+}
+
+TAes256::TBlock TAes256::EncryptBlock(const TBlock& APlain) const {
+  TState state = APlain;
+  AddRoundKey(state, &FRoundKeys[0]);
+  for (int round = 1; round <= Rounds; ++round) {
+    SubBytes(state, SBox);
+    ShiftRows(state, 1);
+    if (round != Rounds) MixColumns(state, MixMatrix);
+    AddRoundKey(state, &FRoundKeys[16 * round]);
+  }
+  return state;
+}
+
+TAes256::TBlock TAes256::DecryptBlock(const TBlock& ACipher) const {
+  TState state = ACipher;
+  AddRoundKey(state, &FRoundKeys[16 * Rounds]);
+  for (int round = Rounds - 1; round >= 0; --round) {
+    ShiftRows(state, -1);
+    SubBytes(state, InvSBox.Table);
+    AddRoundKey(state, &FRoundKeys[16 * round]);
+    if (round != 0) MixColumns(state, InvMixMatrix);
+  }
+  return state;
+}
+
+}  // namespace kobix::settings
