@@ -28,14 +28,14 @@ cleanup() {
 trap cleanup EXIT
 
 export XDG_CONFIG_HOME="$work/config" XDG_DOCUMENTS_DIR="$work/documents" XDG_RUNTIME_DIR="$work/run"
-mkdir -p "$XDG_CONFIG_HOME" "$XDG_DOCUMENTS_DIR" "$work/음악" "$work/Photos"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DOCUMENTS_DIR" "$work/Music" "$work/Photos"
 mkdir -m 700 "$XDG_RUNTIME_DIR"
-printf 'la la la\n' >"$work/음악/노래.mp3"
+printf 'la la la\n' >"$work/Music/노래.mp3"
 printf 'a picture\n' >"$work/Photos/beach.jpg"
 port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 
 # Writes the settings, then stops the headless server again once it listens.
-build/bin/kobix-serverd --port "$port" --folder "음악=$work/음악" --folder "Photos=$work/Photos" --anonymous --read-only \
+build/bin/kobix-serverd --port "$port" --folder "Music=$work/Music" --folder "Photos=$work/Photos" --anonymous --read-only \
   --greeting "KOBIX 서버에 오신 것을 환영합니다." --save >"$work/serverd.out" 2>&1 &
 serverd=$!
 for _ in $(seq 100); do grep -q '^Listening on' "$work/serverd.out" && break; sleep 0.1; done
@@ -75,7 +75,7 @@ for client in clients:
     client.sendcmd("OPTS UTF8 ON")
 clients[0].sendcmd("SYST")
 clients[0].nlst()
-clients[0].cwd("/음악")
+clients[0].cwd("/Music")
 clients[0].retrlines("LIST", lambda line: None)
 clients[1].cwd("/Photos")
 clients[1].sendcmd("TYPE I")

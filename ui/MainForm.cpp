@@ -238,6 +238,8 @@ void TMainForm::CreateLists() {
 }
 
 void TMainForm::CreateStatusBar() {
+  // The three panels share the whole width; a size grip would take the last panel's room.
+  statusBar()->setSizeGripEnabled(false);
   for (int i = 0; i < 3; ++i) {
     FStatusPanels[i] = new QLabel(this);
     FStatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
