@@ -50,7 +50,9 @@ TFileStream::TFileStream(const std::string& APathName, TFileOpenMode AMode) : FP
   else if (fcntl(FHandle, F_SETFL, fcntl(FHandle, F_GETFL) & ~O_NONBLOCK) != 0)
     error = errno;
   // Truncation waits for the lock, so a file another session is still reading is never emptied.
-  else if (AMode == TFileOpenMode::fomCreate && ftruncate(FHandle, 0) != 0)
+  // An empty file is left alone: cutting it to zero would make ext4 flush the whole upload to disk
+  // when the file is closed, which costs a large upload a noticeable pause at its end.
+  else if (AMode == TFileOpenMode::fomCreate && st.st_size > 0 && ftruncate(FHandle, 0) != 0)
     error = errno;
   if (error != 0) {
     close(FHandle);

@@ -33,6 +33,8 @@ TEST(ConnectionLimitTest, ClientOverTheLimitIsRefusedUntilOneLeaves) {
     EXPECT_EQ(refused.ReadReply().Lines, std::vector<std::string>{"300 Too many connections. Try again later."});
     EXPECT_TRUE(refused.ClosedByServer());
   }
+  // The connect event follows the greeting, so it may come just after the client has read it.
+  for (int i = 0; i < 200 && engine.Connects < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   EXPECT_EQ(engine.Connects, 3);
   a->Command("QUIT");
   EXPECT_TRUE(a->ClosedByServer());

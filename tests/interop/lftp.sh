@@ -20,8 +20,9 @@ for i in 1 2 3 4 5 6 7 8 9 10 11 12; do echo "file $i" >"$TREE/docs/deep/f$i.txt
 start_serverd lftp-secret --quiet
 
 FAILED=0
-# The mirror reads folders with LIST: lftp finds no entries in this server's MLSD lines (the
-# listing format's business, not the transfers').
+# The mirror reads folders with LIST. lftp 4.9.2 skips every MLSD line whose first fact is
+# "size=" (a stand-in server showed "type=file;size=3; x" listed and "size=3;type=file; x" not),
+# and this server's facts always come in the order size, type, modify.
 run_lftp() {  # lftp commands after the settings
   HOME="$WORK" timeout 120 lftp -u tester,lftp-secret -p "$PORT" 127.0.0.1 -e "
     set ftp:passive-mode on
