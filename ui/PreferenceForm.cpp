@@ -125,6 +125,7 @@ void TPreferenceForm::BuildControls() {
   Label4 = NewLabel(account, "Label4", QStringLiteral("아이디(&N)"), EditUserName);
   EditPassword = Named(new QLineEdit(account), "EditPassword");
   EditPassword->setEchoMode(QLineEdit::Password);
+  EditPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));  // masked as "*"
   Label5 = NewLabel(account, "Label5", QStringLiteral("비밀번호(&P)"), EditPassword);
   auto* accountLayout = new QGridLayout(account);
   accountLayout->setContentsMargins(4, 4, 4, 4);
@@ -161,6 +162,7 @@ void TPreferenceForm::BuildControls() {
   DirectoryListView->horizontalHeader()->setHighlightSections(false);
   DirectoryListView->setColumnWidth(ColumnAlias, 100);
   DirectoryListView->verticalHeader()->hide();
+  DirectoryListView->verticalHeader()->setDefaultSectionSize(DirectoryListView->fontMetrics().height() + 6);
   DirectoryListView->setShowGrid(true);
   DirectoryListView->setSelectionBehavior(QAbstractItemView::SelectRows);
   DirectoryListView->setSelectionMode(QAbstractItemView::SingleSelection);
