@@ -88,13 +88,12 @@ QString TAboutForm::GetVersionText() const { return VersionText(QStringLiteral(K
 bool TAboutForm::eventFilter(QObject* AWatched, QEvent* AEvent) {
   const QEvent::Type type = AEvent->type();
   if (AWatched == Image1) {
-    auto* mouse = static_cast<QMouseEvent*>(AEvent);
     if (type == QEvent::MouseButtonPress) {
-      Image1MouseDown(mouse->globalPosition().toPoint());
+      Image1MouseDown(static_cast<QMouseEvent*>(AEvent)->globalPosition().toPoint());
       return true;
     }
     if (type == QEvent::MouseMove) {
-      Image1MouseMove(mouse->globalPosition().toPoint());
+      Image1MouseMove(static_cast<QMouseEvent*>(AEvent)->globalPosition().toPoint());
       return true;
     }
     if (type == QEvent::MouseButtonRelease) {
