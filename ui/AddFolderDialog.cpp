@@ -19,6 +19,10 @@ const QString NoPathText = QStringLiteral("경로명을 입력해주세요.");
 // The settings keep a folder as "alias|path" and split it at the last "|", so a "|" in the path
 // would come back as a different folder.
 const QString BarInPathText = QStringLiteral("경로에는 | 문자를 사용할 수 없습니다.");
+// The settings keep at most this many characters of a folder's path; a longer one would come back
+// as another folder.
+constexpr qsizetype MaxPathCharacters = 260;
+const QString LongPathText = QStringLiteral("경로가 너무 깁니다. 260자 이하의 경로를 입력해주세요.");
 const QString NoFolderText = QStringLiteral("존재하지 않는 경로명입니다.");
 const QString ChooserTitle = QStringLiteral("폴더를 선택하세요.");
 
@@ -118,6 +122,7 @@ QString TAddFolderDialog::CheckEntries(const QString& AAlias, const QString& APa
     if (AAlias.contains(c)) return BadCharacterText;
   if (IsBlank(APath)) return NoPathText;
   if (APath.contains(u'|')) return BarInPathText;
+  if (APath.toUcs4().size() > MaxPathCharacters) return LongPathText;
   if (!QFileInfo(APath).isDir()) return NoFolderText;
   return {};
 }

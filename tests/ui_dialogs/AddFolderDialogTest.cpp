@@ -16,6 +16,7 @@ const QString NoAlias = QStringLiteral("경로 별칭을 입력해주세요.");
 const QString BadCharacter = QStringLiteral("경로명에는 다음 문자를 사용할 수 없습니다. \\ / : * ? \u201C < > |");
 const QString NoPath = QStringLiteral("경로명을 입력해주세요.");
 const QString BarInPath = QStringLiteral("경로에는 | 문자를 사용할 수 없습니다.");
+const QString LongPath = QStringLiteral("경로가 너무 깁니다. 260자 이하의 경로를 입력해주세요.");
 const QString NoFolder = QStringLiteral("존재하지 않는 경로명입니다.");
 
 class AddFolderDialogTest : public ::testing::Test {
@@ -24,12 +25,29 @@ class AddFolderDialogTest : public ::testing::Test {
     FTree.MakeFolder("Music");
     FTree.MakeFolder("with|bar");
     FTree.WriteFile("song.mp3", "x");
+    // Two folders whose paths are 260 and 261 characters long; Hangul names, so that characters
+    // and not bytes are counted.
+    FLongest = NestedFolder(260);
+    FTooLong = NestedFolder(261);
+  }
+  // A folder of nested Hangul names under the tree whose full path has ACharacters characters,
+  // written with "@" for the tree's root.
+  QString NestedFolder(qsizetype ACharacters) const {
+    QString relative;
+    const qsizetype room = ACharacters - qsizetype(FTree.Root().size()) - 1;
+    while (relative.size() < room) {
+      if (!relative.isEmpty()) relative += u'/';
+      relative += QString(std::min<qsizetype>(50, room - relative.size()), u'\uAC00');
+    }
+    FTree.MakeFolder(relative.toStdString());
+    return "@/" + relative;
   }
   QString Dir(const char* ARelative) const { return QString::fromStdString(FTree.Path(ARelative)); }
   QLineEdit* EditAlias() { return Control<QLineEdit>(FDialog, "EditAlias"); }
   QLineEdit* EditPath() { return Control<QLineEdit>(FDialog, "EditPath"); }
 
   kobix::testing::TTempTree FTree;
+  QString FLongest, FTooLong;
   TTestDialogHost FHost;
   TAddFolderDialog FDialog{nullptr, FHost};
 };
@@ -55,6 +73,8 @@ TEST_F(AddFolderDialogTest, ChecksTheEntriesInOrder) {
       {"empty path", "Music", "", NoPath},
       {"path of blanks", "Music", " \t ", NoPath},
       {"bar in the path", "Music", "@/with|bar", BarInPath},
+      {"path of 260 characters", "Music", FLongest, {}},
+      {"path of 261 characters", "Music", FTooLong, LongPath},
       {"a file is no folder", "Music", "@/song.mp3", NoFolder},
       {"missing folder", "Music", "@/Video", NoFolder},
       {"blanks around a folder are kept and checked", "Music", " @/Music", NoFolder},
