@@ -4,9 +4,11 @@
 #include "platform/SingleInstance.h"
 #include "platform/StopSignals.h"
 #include "settings/GlobalModuleUnit.h"
+#include "ui/AboutForm.h"
 #include "ui/Application.h"
 #include "ui/InstanceChannel.h"
 #include "ui/MainForm.h"
+#include "ui/PreferenceForm.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -111,6 +113,10 @@ int main(int argc, char** argv) {
   global.DataModuleCreate();
   {
     ui::TMainForm form(*global.FPreference, global.IPMon.IPAddresses());
+    form.OnShowPreferences = [&global](ui::TMainForm& AForm) {
+      return ui::ShowPreferenceForm(&AForm, *global.FPreference, global.IPMon);
+    };
+    form.OnShowAbout = [](ui::TMainForm& AForm) { ui::ShowAboutForm(&AForm); };
     // Only the instance that holds the lock answers second starts; without a lock there is no
     // knowing whose socket it would replace.
     ui::TInstanceChannel channel(socketPath);
