@@ -1,0 +1,48 @@
+#include "common/FtpTestClient.h"
+#include "service/FTPServerUnit.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+
+namespace kobix::log {
+namespace {
+
+// The exact lines the facade hands on for one short session: the label, the kind, and the bytes
+// of each socket read or write one byte per character, each line closed by CR LF.
+TEST(TraceCaptureTest, SessionLinesCarryLabelKindAndExactBytes) {
+  service::TFTPServer server;
+  std::mutex lock;
+  std::vector<std::string> lines;
+  server.OnLog = [&](service::TFTPServer&, const std::string& AText) {
+    std::lock_guard guard(lock);
+    lines.push_back(AText);
+  };
+  server.SetPort(0);
+  server.SetGreetingMessage("Hi");
+  ASSERT_TRUE(server.StartServer());
+  std::string label;
+  {
+    test::TFtpTestClient client(server.BoundPort());
+    label = "127.0.0.1:" + std::to_string(client.Socket().LocalAddress().Port);
+    EXPECT_EQ(client.ReadReply().Code, 220);
+    client.SendRaw("NOOP\r\n");
+    EXPECT_EQ(client.ReadReply().Code, 200);
+    client.SendRaw("XYZ \xE9\r\n");  // one byte above ASCII: traced as the one character U+00E9
+    client.ReadReply();
+  }
+  server.StopServer();  // joins the session thread, so every line has been delivered
+
+  std::lock_guard guard(lock);
+  ASSERT_GE(lines.size(), 7u);
+  EXPECT_EQ(lines[0], label + " Stat Connected.\r\n");
+  EXPECT_EQ(lines[1], label + " Sent : 220 Hi\r\n\r\n");
+  EXPECT_EQ(lines[2], label + " Recv : NOOP\r\n\r\n");
+  EXPECT_EQ(lines[3].rfind(label + " Sent : 200 ", 0), 0u) << lines[3];
+  EXPECT_EQ(lines[4], label + " Recv : XYZ \xC3\xA9\r\n\r\n");
+  EXPECT_EQ(lines[5].rfind(label + " Sent : 500 ", 0), 0u) << lines[5];
+  EXPECT_EQ(lines.back(), label + " Stat Disconnected.\r\n");
+}
+
+}  // namespace
+}  // namespace kobix::log

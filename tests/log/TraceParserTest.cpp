@@ -1,0 +1,119 @@
+#include "log/PeerMap.h"
+#include "log/TraceParser.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace kobix::log {
+namespace {
+
+constexpr uint32_t Client = 0xC0A80007;  // 192.168.0.7
+constexpr uint32_t Other = 0x7F000001;   // 127.0.0.1
+
+struct TraceCase {
+  const char* Name;
+  std::string Line;
+  std::optional<TTraceEntry> Expected;
+};
+
+void PrintTo(const TraceCase& ACase, std::ostream* AStream) { *AStream << ACase.Name; }
+
+class TraceParserTest : public testing::TestWithParam<TraceCase> {};
+
+TEST_P(TraceParserTest, ParsesLine) {
+  TPeerMap peers;
+  peers.Set(50123, Client);
+  peers.Set(4464, Other);
+  peers.Set(65535, Other);
+  const auto lookup = [&peers](uint16_t APort) { return peers.Find(APort); };
+
+  EXPECT_EQ(ParseTraceLine(GetParam().Line, lookup), GetParam().Expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, TraceParserTest,
+    testing::Values(
+        TraceCase{"ReceivedCommand", "192.168.0.7:50123 Recv : NOOP\r\n", TTraceEntry{Client, 50123, "Recv : NOOP"}},
+        TraceCase{"StatusLine", "192.168.0.7:50123 Stat Connected.\r\n", TTraceEntry{Client, 50123, "Stat Connected."}},
+        TraceCase{"TwoReplyLinesJoinedWithoutSeparator", "192.168.0.7:50123 Sent : 220-Hello\r\n220 there\r\n",
+                  TTraceEntry{Client, 50123, "Sent : 220-Hello220 there"}},
+        TraceCase{"BareLineFeedStays", "192.168.0.7:50123 Recv : NOOP\n", TTraceEntry{Client, 50123, "Recv : NOOP\n"}},
+        TraceCase{"BareCarriageReturnStays", "192.168.0.7:50123 Recv : A\rB\r\n", TTraceEntry{Client, 50123, "Recv : A\rB"}},
+        TraceCase{"LineFeedBeforeCarriageReturnIsNoPair", "192.168.0.7:50123 Recv : A\n\r", TTraceEntry{Client, 50123, "Recv : A\n\r"}},
+        TraceCase{"ColonsInTheDataStay", "192.168.0.7:50123 Recv : PORT 1:2\r\n", TTraceEntry{Client, 50123, "Recv : PORT 1:2"}},
+        TraceCase{"UnknownPortIsDropped", "192.168.0.7:50124 Recv : NOOP\r\n", std::nullopt},
+        TraceCase{"NoColonIsKeptWhole", "Server is up\r\n", TTraceEntry{0, 0, "Server is up"}},
+        TraceCase{"NonNumberPortCountsAsZero", "::1:5000 Recv : NOOP\r\n", std::nullopt},
+        TraceCase{"PortKeepsItsLowSixteenBits", "10.0.0.1:70000 Recv : NOOP\r\n", TTraceEntry{Other, 4464, "Recv : NOOP"}},
+        TraceCase{"NegativeNumberKeepsItsLowSixteenBits", "10.0.0.1:-1 Recv : NOOP\r\n", TTraceEntry{Other, 65535, "Recv : NOOP"}},
+        TraceCase{"NumberBeyondThirtyTwoBitsCountsAsZero", "10.0.0.1:4294971760 Recv : NOOP\r\n", std::nullopt},
+        TraceCase{"NoSpaceAfterThePort", "10.0.0.1:50123", TTraceEntry{Client, 50123, ""}},
+        TraceCase{"LatinOneTextPassesUnchanged", "192.168.0.7:50123 Recv : CWD caf\xC3\xA9\r\n",
+                  TTraceEntry{Client, 50123, "Recv : CWD caf\xC3\xA9"}}),
+    [](const testing::TestParamInfo<TraceCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(TraceParserTest, WithoutLookupEveryPortIsUnknown) {
+  EXPECT_EQ(ParseTraceLine("1.2.3.4:5 Recv : X\r\n", nullptr), std::nullopt);
+  EXPECT_EQ(ParseTraceLine("plain", nullptr), (TTraceEntry{0, 0, "plain"}));
+}
+
+TEST(IPv4TextTest, FormatsMostSignificantByteFirst) {
+  EXPECT_EQ(FormatIPv4(0xC0A80007), "192.168.0.7");
+  EXPECT_EQ(FormatIPv4(0), "0.0.0.0");
+  EXPECT_EQ(FormatIPv4(0xFFFFFFFF), "255.255.255.255");
+}
+
+TEST(IPv4TextTest, ReadsOnlyDottedAddresses) {
+  EXPECT_EQ(ParseIPv4("192.168.0.7"), 0xC0A80007u);
+  EXPECT_EQ(ParseIPv4("255.255.255.255"), 0xFFFFFFFFu);
+  for (const char* text : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "::1", "a.b.c.d", "1..2.3", "0001.2.3.4", "-1.2.3.4"})
+    EXPECT_EQ(ParseIPv4(text), std::nullopt) << text;
+}
+
+TEST(PeerMapTest, KeepsArrivalOrderAndReplacesInPlace) {
+  TPeerMap peers;
+  peers.Set(3000, 1);
+  peers.Set(1000, 2);
+  peers.Set(2000, 3);
+  peers.Set(3000, 4);  // the same port again: new address, same place
+  peers.Remove(1000);
+  peers.Remove(9999);  // not there: nothing happens
+
+  const std::vector<TPeerMap::TEntry> expected{{3000, 4}, {2000, 3}};
+  EXPECT_EQ(peers.Entries(), expected);
+  EXPECT_EQ(peers.Count(), 2u);
+  EXPECT_EQ(peers.Find(3000), 4u);
+  EXPECT_EQ(peers.Find(1000), std::nullopt);
+}
+
+// Connection threads look ports up while the window's thread adds and removes them; every lookup
+// must see either the old or the new address, never anything else (run under the sanitizers, a
+// missing lock also shows as a reported race or a crash).
+TEST(PeerMapTest, LookupsDuringChangesSeeWholeEntries) {
+  TPeerMap peers;
+  peers.Set(21, 7);
+  std::atomic<bool> stop = false;
+  std::atomic<int> bad = 0;
+  std::thread reader([&] {
+    while (!stop) {
+      auto address = peers.Find(21);
+      if (!address || (*address != 7 && *address != 8)) ++bad;
+      for (const auto& entry : peers.Entries())
+        if (entry.first != 21 && entry.second != entry.first) ++bad;
+    }
+  });
+  for (uint32_t i = 0; i < 20000; ++i) {
+    const auto port = static_cast<uint16_t>(1000 + i % 64);
+    peers.Set(port, port);
+    peers.Set(21, i % 2 ? 7 : 8);
+    peers.Remove(port);
+  }
+  stop = true;
+  reader.join();
+  EXPECT_EQ(bad, 0);
+}
+
+}  // namespace
+}  // namespace kobix::log

@@ -1,0 +1,303 @@
+#include "ui/Application.h"
+#include "ui/MainForm.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
+
+#include <memory>
+
+using namespace kobix;
+
+namespace {
+
+// Waits for the window's thread to have handled what connection threads posted. The bound only
+// keeps a broken build from hanging; the checks never depend on how long anything takes.
+constexpr int WaitBound = 60000;
+
+QString Cell(const QTreeView& AView, int ARow, int AColumn) { return AView.model()->index(ARow, AColumn).data().toString(); }
+
+QStringList Column(const QTreeView& AView, int AColumn) {
+  QStringList texts;
+  for (int row = 0; row < AView.model()->rowCount(); ++row) texts << Cell(AView, row, AColumn);
+  return texts;
+}
+
+QStringList StoredTexts(log::TServerLog& ALogs) {
+  QStringList texts;
+  for (const auto& item : ALogs.Clone()) texts << QString::fromStdString(item->GetLog());
+  return texts;
+}
+
+/// A raw FTP client over loopback that reads the greeting when it connects.
+class TClient {
+ public:
+  explicit TClient(uint16_t APort) {
+    FSocket.connectToHost("127.0.0.1", APort);
+    if (!FSocket.waitForConnected(WaitBound)) throw std::runtime_error("no connection");
+    ReadReply();
+  }
+  uint16_t Port() const { return FSocket.localPort(); }
+  QString Command(const QByteArray& ALine) {
+    FSocket.write(ALine + "\r\n");
+    FSocket.waitForBytesWritten(WaitBound);
+    return ReadReply();
+  }
+  void Close() {
+    FSocket.disconnectFromHost();
+    if (FSocket.state() != QAbstractSocket::UnconnectedState) FSocket.waitForDisconnected(WaitBound);
+  }
+
+ private:
+  QString ReadReply() {
+    while (!FSocket.canReadLine())
+      if (!FSocket.waitForReadyRead(WaitBound)) throw std::runtime_error("no reply");
+    return QString::fromLatin1(FSocket.readLine()).trimmed();
+  }
+  QTcpSocket FSocket;
+};
+
+}  // namespace
+
+class MainFormTest : public QObject {
+  Q_OBJECT
+
+ private:
+  QTemporaryDir FFolder;
+  settings::TPreference FPreference;
+  std::unique_ptr<ui::TMainForm> FForm;
+
+  ui::TMainForm& Form() { return *FForm; }
+  QTreeView& Users() { return *FForm->UserList(); }
+  QTreeView& Logs() { return *FForm->LogList(); }
+
+  void Start() {
+    Form().StartAction()->trigger();
+    QVERIFY(Form().Server().Active());
+  }
+  uint16_t Port() { return Form().Server().BoundPort(); }
+  void SelectUserRow(int ARow) { Users().setCurrentIndex(Users().model()->index(ARow, 0)); }
+  int RowOfPort(uint16_t APort) {
+    for (int row = 1; row < Users().model()->rowCount(); ++row)
+      if (Cell(Users(), row, 1) == QString::number(APort)) return row;
+    return -1;
+  }
+
+ private slots:
+  void init() {
+    FPreference = {};
+    FPreference.FGreetingMessage = "Hello";
+    FPreference.FAllowAnonymous = true;
+    FPreference.FReadOnly = true;
+    FPreference.FPort = 0;  // any free port
+    FPreference.FMaxUsers = 5;
+    FPreference.FDirList = {{"Home", FFolder.path().toStdString()}};
+    FForm = std::make_unique<ui::TMainForm>(FPreference, std::vector<std::string>{"10.1.2.3", "10.9.9.9"});
+    FForm->show();
+  }
+  void cleanup() { FForm.reset(); }
+
+  void startsStoppedWithItsTextsAndKeys() {
+    QCOMPARE(Form().windowTitle(), QString("KOBIX Server"));
+    QCOMPARE(Form().objectName(), QString("TMainForm"));
+    QVERIFY(!Form().Server().Active());
+    QVERIFY(Form().StartAction()->isEnabled());
+    QVERIFY(!Form().StopAction()->isEnabled());
+    QCOMPARE(Form().StartAction()->text(), QString("서버 시작(&S)"));
+    QCOMPARE(Form().StartAction()->shortcut(), QKeySequence(Qt::Key_F5));
+    QCOMPARE(Form().StopAction()->text(), QString("서버 중지(&T)"));
+    QCOMPARE(Form().StopAction()->shortcut(), QKeySequence(Qt::Key_F6));
+    QCOMPARE(Form().PreferencesAction()->text(), QString("설정(&P)"));
+    QCOMPARE(Form().PreferencesAction()->shortcut(), QKeySequence(Qt::Key_F4));
+    QCOMPARE(Form().AboutAction()->text(), QString("KOBIX 서버는...(&B)"));
+    QCOMPARE(Users().model()->rowCount(), 1);
+    QCOMPARE(Cell(Users(), 0, 0), QString("모두보기"));
+    QCOMPARE(Users().model()->headerData(0, Qt::Horizontal).toString(), QString("아이피"));
+    QCOMPARE(Logs().model()->headerData(2, Qt::Horizontal).toString(), QString("작업내역"));
+    QCOMPARE(Form().StatusPanel(0)->text(), QString("접속 사용자 수 : 0"));
+    QCOMPARE(Form().StatusPanel(1)->text(), QString("IP : 10.1.2.3"));
+    QCOMPARE(Form().StatusPanel(2)->text(), QString("Port : 0"));
+    QCOMPARE(Logs().model()->rowCount(), 0);
+    Form().resize(900, 600);
+    QCOMPARE(Form().StatusPanel(0)->width(), 650);
+  }
+
+  void showsOnlyTheLabelWithoutAnAddress() {
+    ui::TMainForm form(FPreference, {});
+    QCOMPARE(form.StatusPanel(1)->text(), QString("IP : "));
+  }
+
+  void startAndStopThroughTheActions() {
+    Start();
+    QVERIFY(!Form().StartAction()->isEnabled());
+    QVERIFY(Form().StopAction()->isEnabled());
+    Form().StopAction()->trigger();
+    QVERIFY(!Form().Server().Active());
+    QVERIFY(Form().StartAction()->isEnabled());
+    QTRY_COMPARE_WITH_TIMEOUT(Logs().model()->rowCount(), 3, WaitBound);
+    QCOMPARE(Column(Logs(), 2), QStringList({"Starting KOBIX server.", "Server started successfully.", "Stopping KOBIX server."}));
+    QCOMPARE(Cell(Logs(), 0, 0), QString());  // no client: address and port stay empty
+    QCOMPARE(Cell(Logs(), 0, 1), QString());
+  }
+
+  void clientsConnectingAndLeaving() {
+    Start();
+    TClient first(Port());
+    TClient second(Port());
+    QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 3, WaitBound);
+    QCOMPARE(Form().StatusPanel(0)->text(), QString("접속 사용자 수 : 2"));
+    QCOMPARE(Column(Users(), 1), QStringList({"", QString::number(first.Port()), QString::number(second.Port())}));
+    QCOMPARE(Cell(Users(), 1, 0), QString("127.0.0.1"));
+
+    first.Close();
+    QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 2, WaitBound);
+    QCOMPARE(Form().StatusPanel(0)->text(), QString("접속 사용자 수 : 1"));
+    QCOMPARE(Cell(Users(), 1, 1), QString::number(second.Port()));
+    QCOMPARE(Form().PeerMap().Count(), 1u);
+  }
+
+  void tracedCommandsCarryTheClient() {
+    Start();
+    TClient client(Port());
+    QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 2, WaitBound);
+    QVERIFY(client.Command("NOOP").startsWith("200"));
+    QTRY_VERIFY_WITH_TIMEOUT(Column(Logs(), 2).contains("Recv : NOOP"), WaitBound);
+    const int row = static_cast<int>(Column(Logs(), 2).indexOf("Recv : NOOP"));
+    QCOMPARE(Cell(Logs(), row, 0), QString("127.0.0.1"));
+    QCOMPARE(Cell(Logs(), row, 1), QString::number(client.Port()));
+  }
+
+  void filtersOneClientAndShowsAllAgain() {
+    Start();
+    TClient first(Port());
+    TClient second(Port());
+    QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 3, WaitBound);
+
+    // The first client has no entries yet: its view starts empty and fills with its new entries.
+    SelectUserRow(RowOfPort(first.Port()));
+    QCOMPARE(Form().CurrentFilterPort(), first.Port());
+    QCOMPARE(Logs().model()->rowCount(), 0);
+    second.Command("NOOP");
+    first.Command("NOOP");
+    QTRY_COMPARE_WITH_TIMEOUT(Logs().model()->rowCount(), 2, WaitBound);
+    first.Command("SYST");
+    QTRY_COMPARE_WITH_TIMEOUT(Logs().model()->rowCount(), 4, WaitBound);
+    QCOMPARE(Column(Logs(), 1), QStringList(4, QString::number(first.Port())));
+    QCOMPARE(Cell(Logs(), 2, 2), QString("Recv : SYST"));
+
+    // A client leaving changes neither the selection nor the view.
+    second.Close();
+    QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 2, WaitBound);
+    QCOMPARE(Form().CurrentFilterPort(), first.Port());
+    QCOMPARE(Logs().model()->rowCount(), 4);
+
+    SelectUserRow(0);
+    QCOMPARE(Form().CurrentFilterPort(), uint16_t(0));
+    QCOMPARE(Column(Logs(), 2), StoredTexts(Form().Logs()));
+  }
+
+  void viewKeepsTheNewestThousandEntries() {
+    for (int i = 0; i < 1100; ++i) Form().AddLogEntry(0, 0, std::to_string(i));
+    QTRY_COMPARE_WITH_TIMEOUT(Logs().model()->rowCount(), 1000, WaitBound);
+    QCoreApplication::processEvents();
+    QCOMPARE(Cell(Logs(), 999, 2), QString("1099"));
+    QCOMPARE(Cell(Logs(), 0, 2), QString("100"));
+
+    Form().SetFilterPort(1);
+    QCOMPARE(Logs().model()->rowCount(), 0);
+    Form().SetFilterPort(0);
+    QCOMPARE(Logs().model()->rowCount(), 1000);
+    QCOMPARE(Cell(Logs(), 0, 2), QString("100"));
+    QCOMPARE(Cell(Logs(), 999, 2), QString("1099"));
+  }
+
+  void busyPortKeepsTheErrorOutOfTheViewUntilRebuilt() {
+    QTcpServer holder;
+    QVERIFY(holder.listen(QHostAddress::AnyIPv4, 0));
+    FPreference.FPort = holder.serverPort();
+    Form().StartAction()->trigger();
+    QVERIFY(!Form().Server().Active());
+    QVERIFY(Form().StartAction()->isEnabled());
+    QVERIFY(!Form().StopAction()->isEnabled());
+
+    const QString error = "Server exception with \"Could not bind socket. Address and port are already in use.\"";
+    QCOMPARE(StoredTexts(Form().Logs()), QStringList({"Starting KOBIX server.", error}));
+    QTRY_COMPARE_WITH_TIMEOUT(Logs().model()->rowCount(), 1, WaitBound);
+    QCoreApplication::processEvents();
+    QCOMPARE(Column(Logs(), 2), QStringList({"Starting KOBIX server."}));
+
+    Form().SetFilterPort(1);
+    Form().SetFilterPort(0);
+    QCOMPARE(Column(Logs(), 2), QStringList({"Starting KOBIX server.", error}));
+
+    // Once the port is free, the next start succeeds.
+    holder.close();
+    Start();
+  }
+
+  void errorsReachingTheEventLoopAreKeptInTheStore() {
+    // An error an event handler raises ends up in the store through the application object.
+    class TThrower : public QObject {
+     public:
+      bool event(QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::User) throw std::runtime_error("boom");
+        return QObject::event(AEvent);
+      }
+    } thrower;
+    QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
+    QCoreApplication::sendPostedEvents(&thrower, QEvent::User);
+    QCOMPARE(StoredTexts(Form().Logs()), QStringList({"Server exception with \"boom\""}));
+    QCOMPARE(Logs().model()->rowCount(), 0);
+
+    // So does one an action raises.
+    Form().OnShowAbout = [](ui::TMainForm&) { throw std::runtime_error("no about"); };
+    Form().AboutAction()->trigger();
+    QCOMPARE(StoredTexts(Form().Logs()).last(), QString("Server exception with \"no about\""));
+  }
+
+  void preferencesClosedWithOkAreApplied() {
+    bool shown = false;
+    Form().OnShowPreferences = [&](ui::TMainForm& AForm) {
+      shown = true;
+      AForm.Preference().FPort = 2121;
+      AForm.Preference().FUsername = "me";
+      return true;
+    };
+    Form().PreferencesAction()->trigger();
+    QVERIFY(shown);
+    QCOMPARE(Form().StatusPanel(2)->text(), QString("Port : 2121"));
+    QCOMPARE(Form().Server().Port(), uint16_t(2121));
+    QCOMPARE(Form().Server().UserName(), std::string("me"));
+
+    Form().OnShowPreferences = [](ui::TMainForm& AForm) {
+      AForm.Preference().FPort = 3000;
+      return false;  // cancelled: nothing is applied
+    };
+    Form().PreferencesAction()->trigger();
+    QCOMPARE(Form().Server().Port(), uint16_t(2121));
+  }
+
+  void closingStopsARunningServer() {
+    Start();
+    Form().close();
+    QVERIFY(!Form().Server().Active());
+    QCOMPARE(StoredTexts(Form().Logs()).last(), QString("Stopping KOBIX server."));
+
+    // Closed while stopped, nothing more is written.
+    const auto count = Form().Logs().Count();
+    Form().show();
+    Form().close();
+    QCOMPARE(Form().Logs().Count(), count);
+  }
+};
+
+int RunMainFormTests(int argc, char** argv) {
+  MainFormTest test;
+  return QTest::qExec(&test, argc, argv);
+}
+
+#include "MainFormTest.moc"

@@ -1,0 +1,66 @@
+#include "settings/IPAddrMonUnit.h"
+#include "settings/PreferenceUnit.h"
+#include "ui/AboutForm.h"
+#include "ui/AddFolderDialog.h"
+#include "ui/PreferenceForm.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPixmap>
+
+#include <cstdio>
+
+namespace kobix::ui {
+
+namespace {
+
+// Shows the window, lets it lay itself out and draw, and saves its picture.
+bool Save(QWidget& AWindow, const QDir& AFolder, const char* AName) {
+  AWindow.show();
+  for (int i = 0; i < 10; ++i) QApplication::processEvents();
+  const QString file = AFolder.filePath(QString::fromLatin1(AName));
+  const bool saved = AWindow.grab().save(file, "PNG");
+  std::printf("%s %s\n", saved ? "wrote" : "could not write", qPrintable(file));
+  AWindow.hide();
+  return saved;
+}
+
+}  // namespace
+
+/// Draws the preferences dialog, the add-folder dialog and the about window, filled with sample
+/// settings (nothing is read from or written to the user's store), into PNG files in AFolder.
+int WriteScreenshots(const char* AFolder) {
+  const QDir folder(QString::fromLocal8Bit(AFolder));
+  if (!QDir().mkpath(folder.path())) return 1;
+
+  settings::TPreference preference;
+  preference.FGreetingMessage = "Welcome to KOBIX server.";
+  preference.FReadOnly = true;
+  preference.FUsername = "trelvox";
+  preference.FPassword = "vorpalgrind";
+  preference.FPort = 21;
+  preference.FMaxUsers = 3;
+  preference.FDirList = {{"Home", "/home/jiwoo/Documents/KOBIXServer"}, {"음악", "/home/jiwoo/Music"}, {"Photos", "/srv/photos"}};
+  settings::TIdIPAddrMon monitor;
+  monitor.SetAddressSource([] { return std::vector<std::string>{"192.168.0.10"}; });
+
+  bool saved = true;
+  {
+    TPreferenceForm form(nullptr, preference, monitor);
+    saved &= Save(form, folder, "preferences.png");
+  }
+  {
+    TAddFolderDialog dialog(nullptr);
+    dialog.findChild<QLineEdit*>(QStringLiteral("EditAlias"))->setText(QStringLiteral("사진"));
+    dialog.findChild<QLineEdit*>(QStringLiteral("EditPath"))->setText(QStringLiteral("/home/jiwoo/Pictures"));
+    saved &= Save(dialog, folder, "add-folder.png");
+  }
+  {
+    TAboutForm about(nullptr);
+    saved &= Save(about, folder, "about.png");
+  }
+  return saved ? 0 : 1;
+}
+
+}  // namespace kobix::ui

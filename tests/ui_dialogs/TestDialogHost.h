@@ -1,0 +1,112 @@
+#pragma once
+
+#include "ui/DialogHost.h"
+
+#include <QDialog>
+#include <QUrl>
+
+#include <deque>
+#include <ostream>
+#include <functional>
+#include <memory>
+#include <vector>
+
+// Failures show texts as text.
+inline void PrintTo(const QString& AText, std::ostream* AOut) { *AOut << '"' << AText.toStdString() << '"'; }
+
+namespace kobix::ui {
+
+/// A timer that ticks only when the test says so.
+class TTestTimer : public ITimer {
+ public:
+  void SetInterval(int AMilliseconds) override { FInterval = AMilliseconds; }
+  void SetEnabled(bool AEnabled) override { FEnabled = AEnabled; }
+  bool Enabled() const override { return FEnabled; }
+  int Interval() const { return FInterval; }
+  /// One period of the timer: calls OnTimer when enabled.
+  void Tick() {
+    if (FEnabled && OnTimer) OnTimer();
+  }
+
+ private:
+  int FInterval = 0;
+  bool FEnabled = false;
+};
+
+/// A desktop that the test answers: it records every message and question, gives the folder the
+/// test chose, runs modal dialogs through the test's script and hands out test timers.
+class TTestDialogHost : public IDialogHost {
+ public:
+  struct TMessage {
+    QWidget* Owner;
+    QString Text;
+  };
+
+  std::vector<TMessage> Messages;
+  /// Runs while a message is up (the real box would run the event loop meanwhile).
+  std::function<void(const QString&)> OnMessage;
+  std::vector<QString> Questions;
+  std::deque<bool> Answers;  // Yes or No for each question in turn; No when none is left
+  QString ChosenFolder;      // what the folder chooser returns; empty as for a cancel
+  std::vector<QString> ChooserTitles;
+  QWidget* ChooserOwner = nullptr;
+  std::vector<QUrl> OpenedUrls;
+  /// The test's part of a modal run: the dialog is shown before and hidden after; it returns the
+  /// dialog's result. Without it the dialog is cancelled.
+  std::function<void(QDialog&)> OnExec;
+  int ExecCount = 0;
+  std::vector<TTestTimer*> Timers;  // every timer handed out; each lives as long as its owner
+
+  void ShowMessage(QWidget* AOwner, const QString& AText) override {
+    Messages.push_back({AOwner, AText});
+    if (OnMessage) OnMessage(AText);
+  }
+  bool AskYesNo(QWidget*, const QString& AText) override {
+    Questions.push_back(AText);
+    if (Answers.empty()) return false;
+    const bool answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  QString ChooseFolder(QWidget* AOwner, const QString& ATitle) override {
+    ChooserOwner = AOwner;
+    ChooserTitles.push_back(ATitle);
+    return ChosenFolder;
+  }
+  void OpenUrl(const QUrl& AUrl) override { OpenedUrls.push_back(AUrl); }
+  int Exec(QDialog& ADialog) override {
+    ++ExecCount;
+    ADialog.setResult(QDialog::Rejected);
+    ADialog.show();
+    if (OnExec) OnExec(ADialog);
+    ADialog.hide();
+    return ADialog.result();
+  }
+  std::unique_ptr<ITimer> CreateTimer() override {
+    auto timer = std::make_unique<TTestTimer>();
+    Timers.push_back(timer.get());
+    return timer;
+  }
+
+  std::vector<QString> MessageTexts() const {
+    std::vector<QString> texts;
+    for (const TMessage& message : Messages) texts.push_back(message.Text);
+    return texts;
+  }
+};
+
+/// The control of that name inside AWindow; fails the test when there is none.
+template <typename T>
+T* Control(const QWidget& AWindow, const char* AName) {
+  T* control = AWindow.findChild<T*>(QString::fromLatin1(AName));
+  if (!control) throw std::runtime_error(std::string("no control ") + AName);
+  return control;
+}
+
+/// The objectName of the widget that has (or gets, when its window is activated) the focus.
+inline QString FocusedName(const QWidget& AWindow) {
+  const QWidget* focused = AWindow.focusWidget();
+  return focused ? focused->objectName() : QString();
+}
+
+}  // namespace kobix::ui

@@ -1,0 +1,141 @@
+#include "ui/AddFolderDialog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace kobix::ui {
+
+namespace {
+
+const QString NoAliasText = QStringLiteral("경로 별칭을 입력해주세요.");
+const QString BadCharacterText = QStringLiteral("경로명에는 다음 문자를 사용할 수 없습니다. \\ / : * ? \u201C < > |");
+const QString NoPathText = QStringLiteral("경로명을 입력해주세요.");
+// The settings keep a folder as "alias|path" and split it at the last "|", so a "|" in the path
+// would come back as a different folder.
+const QString BarInPathText = QStringLiteral("경로에는 | 문자를 사용할 수 없습니다.");
+// The settings keep at most this many characters of a folder's path; a longer one would come back
+// as another folder.
+constexpr qsizetype MaxPathCharacters = 260;
+const QString LongPathText = QStringLiteral("경로가 너무 깁니다. 260자 이하의 경로를 입력해주세요.");
+const QString NoFolderText = QStringLiteral("존재하지 않는 경로명입니다.");
+const QString ChooserTitle = QStringLiteral("폴더를 선택하세요.");
+
+// The characters a file name may not contain; an alias is shown to clients as a folder name.
+const QString ForbiddenAliasCharacters = QStringLiteral("\\/:*?\"<>|");
+
+// Empty once blanks and control characters at both ends are taken away.
+bool IsBlank(const QString& AText) {
+  for (const QChar c : AText)
+    if (c.unicode() > u' ') return false;
+  return true;
+}
+
+}  // namespace
+
+TAddFolderDialog::TAddFolderDialog(QWidget* AParent, IDialogHost& AHost)
+    : QDialog(AParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint), FHost(AHost) {
+  setObjectName(QStringLiteral("AddFolderDialog"));
+  setWindowTitle(QStringLiteral("경로추가"));
+
+  Label1 = new QLabel(QStringLiteral("경로 별칭(&A)"), this);
+  Label1->setObjectName(QStringLiteral("Label1"));
+  EditAlias = new QLineEdit(this);
+  EditAlias->setObjectName(QStringLiteral("EditAlias"));
+  Label1->setBuddy(EditAlias);
+  Label2 = new QLabel(QStringLiteral("경로(&P)"), this);
+  Label2->setObjectName(QStringLiteral("Label2"));
+  EditPath = new QLineEdit(this);
+  EditPath->setObjectName(QStringLiteral("EditPath"));
+  Label2->setBuddy(EditPath);
+  ButtonPath = new QPushButton(QStringLiteral("..."), this);
+  ButtonPath->setObjectName(QStringLiteral("ButtonPath"));
+  ButtonPath->setAutoDefault(false);
+  ButtonPath->setFixedWidth(32);
+  ButtonOk = new QPushButton(QStringLiteral("확인"), this);
+  ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
+  ButtonOk->setDefault(true);
+  ButtonCancel = new QPushButton(QStringLiteral("취소"), this);
+  ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
+  ButtonCancel->setAutoDefault(false);
+
+  // The entry column stretches, so the browse button stays at the right edge when the window widens.
+  auto* fields = new QGridLayout;
+  fields->addWidget(Label1, 0, 0);
+  fields->addWidget(EditAlias, 0, 1, 1, 2);
+  fields->addWidget(Label2, 1, 0);
+  fields->addWidget(EditPath, 1, 1);
+  fields->addWidget(ButtonPath, 1, 2);
+  fields->setColumnStretch(1, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(ButtonOk);
+  buttons->addWidget(ButtonCancel);
+  auto* layout = new QVBoxLayout(this);
+  layout->addLayout(fields);
+  layout->addStretch(1);
+  layout->addLayout(buttons);
+
+  connect(ButtonPath, &QPushButton::clicked, this, &TAddFolderDialog::ButtonPathClick);
+  connect(ButtonOk, &QPushButton::clicked, this, &TAddFolderDialog::ButtonOkClick);
+  connect(ButtonCancel, &QPushButton::clicked, this, &TAddFolderDialog::ButtonCancelClick);
+
+  resize(425, 114);
+  FormCreate();
+}
+
+void TAddFolderDialog::FormCreate() { FFocusControlState = affPath; }
+
+void TAddFolderDialog::showEvent(QShowEvent* AEvent) {
+  QDialog::showEvent(AEvent);
+  FormShow();
+}
+
+void TAddFolderDialog::FormShow() {
+  if (FFocusControlState == affAlias)
+    EditAlias->setFocus(Qt::OtherFocusReason);
+  else
+    ButtonPath->setFocus(Qt::OtherFocusReason);  // the browse button, not the path field
+}
+
+QString TAddFolderDialog::Alias() const { return EditAlias->text(); }
+
+QString TAddFolderDialog::Path() const { return EditPath->text(); }
+
+void TAddFolderDialog::ButtonPathClick() {
+  const QString chosen = FHost.ChooseFolder(this, ChooserTitle);
+  if (chosen.isEmpty()) return;
+  if (!QFileInfo(chosen).isDir()) return;
+  const QString path = QDir::toNativeSeparators(chosen);
+  EditPath->setText(path);
+  if (EditAlias->text().isEmpty()) EditAlias->setText(QFileInfo(QDir::cleanPath(chosen)).fileName());
+}
+
+QString TAddFolderDialog::CheckEntries(const QString& AAlias, const QString& APath) {
+  if (IsBlank(AAlias)) return NoAliasText;
+  for (const QChar c : ForbiddenAliasCharacters)
+    if (AAlias.contains(c)) return BadCharacterText;
+  if (IsBlank(APath)) return NoPathText;
+  if (APath.contains(u'|')) return BarInPathText;
+  if (APath.toUcs4().size() > MaxPathCharacters) return LongPathText;
+  if (!QFileInfo(APath).isDir()) return NoFolderText;
+  return {};
+}
+
+void TAddFolderDialog::ButtonOkClick() {
+  const QString failure = CheckEntries(Alias(), Path());
+  if (!failure.isEmpty()) {
+    FHost.ShowMessage(this, failure);
+    return;
+  }
+  accept();
+}
+
+void TAddFolderDialog::ButtonCancelClick() { reject(); }
+
+}  // namespace kobix::ui

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QApplication>
+
+#include <functional>
+#include <string>
+
+namespace kobix::ui {
+
+/// The application object of the window program. An error that leaves an event handler and would
+/// otherwise end the program goes to the exception handler instead (the main window installs one
+/// that keeps the message in the activity log); the event loop goes on.
+class TKobixApplication : public QApplication {
+  Q_OBJECT
+
+ public:
+  using TExceptionHandler = std::function<void(const std::string& AMessage)>;
+
+  TKobixApplication(int& AArgc, char** AArgv) : QApplication(AArgc, AArgv) {}
+
+  bool notify(QObject* AReceiver, QEvent* AEvent) override;
+  void SetExceptionHandler(TExceptionHandler AHandler) { FExceptionHandler = std::move(AHandler); }
+
+ private:
+  TExceptionHandler FExceptionHandler;
+};
+
+}  // namespace kobix::ui

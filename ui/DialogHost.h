@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QObject;
+class QUrl;
+class QWidget;
+
+namespace kobix::ui {
+
+/// The caption of every message box of the program.
+inline const QString MessageCaption = QStringLiteral("KOBIX Server");
+
+/// A repeating timer: calls OnTimer every Interval milliseconds while it is enabled.
+class ITimer {
+ public:
+  virtual ~ITimer() = default;
+  virtual void SetInterval(int AMilliseconds) = 0;
+  virtual void SetEnabled(bool AEnabled) = 0;
+  virtual bool Enabled() const = 0;
+
+  std::function<void()> OnTimer;
+};
+
+/// What the dialogs ask of the desktop: message boxes, the folder chooser, the browser, modal runs
+/// and timers. The program uses DesktopHost(); tests give their own, which answers the questions
+/// and drives the timers by hand.
+class IDialogHost {
+ public:
+  virtual ~IDialogHost() = default;
+  /// A message box owned by AOwner with the caption "KOBIX Server" and an OK button.
+  virtual void ShowMessage(QWidget* AOwner, const QString& AText) = 0;
+  /// A question owned by AOwner with the caption "KOBIX Server" and Yes and No; true for Yes.
+  virtual bool AskYesNo(QWidget* AOwner, const QString& AText) = 0;
+  /// The host's folder chooser; the chosen folder, or empty when the user cancelled.
+  virtual QString ChooseFolder(QWidget* AOwner, const QString& ATitle) = 0;
+  /// Opens a web address in the default browser.
+  virtual void OpenUrl(const QUrl& AUrl) = 0;
+  /// Shows the dialog modally and returns its result (QDialog::Accepted or Rejected).
+  virtual int Exec(QDialog& ADialog) = 0;
+  /// A new, disabled timer that lives until the returned object is freed.
+  virtual std::unique_ptr<ITimer> CreateTimer() = 0;
+};
+
+/// The real desktop: Qt's message boxes, folder chooser, event loop, timers and URL opening.
+IDialogHost& DesktopHost();
+
+}  // namespace kobix::ui

@@ -1,0 +1,419 @@
+#include "ui/MainForm.h"
+
+#include "log/TraceParser.h"
+#include "ui/Application.h"
+#include "ui/LogListModel.h"
+#include "ui/UserListModel.h"
+
+#include <QAbstractEventDispatcher>
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QTreeView>
+#include <QUrl>
+
+#include <algorithm>
+#include <mutex>
+
+// Resources of a static library must be registered by name, outside any namespace.
+static void InitIconResources() { Q_INIT_RESOURCE(icons); }
+
+namespace kobix::ui {
+
+namespace {
+
+constexpr int UserListMaxWidth = 200;
+constexpr int PortColumnWidth = 60;
+constexpr int LogIPColumnWidth = 110;
+constexpr int StatusPanel0Margin = 250;  // panel 0 takes the width less this
+constexpr int StatusPanel1Width = 150;
+constexpr int StatusPanel2Width = 30;
+
+struct TWebPage {
+  const char* Caption;
+  const char* Address;
+};
+
+// The maker's pages opened from the help menu.
+constexpr TWebPage WebPages[] = {
+    {"KOBIX 서버 홈페이지(&K)", "https://www.brantix.com/kobix/"},
+    {"Brantix 홈페이지(&W)", "https://www.brantix.com/"},
+    {"자주 묻는 질문(&Q)", "https://www.brantix.com/kobix/faq/"},
+};
+constexpr const char* HelpAddress = "https://www.brantix.com/kobix/help/";
+
+// Holds the log store's lock for a scope (the store's lock is re-entrant).
+class TLogLock {
+ public:
+  explicit TLogLock(const log::TServerLog& ALogs) : FLogs(ALogs) { FLogs.Lock(); }
+  ~TLogLock() { FLogs.Unlock(); }
+  TLogLock(const TLogLock&) = delete;
+  TLogLock& operator=(const TLogLock&) = delete;
+
+ private:
+  const log::TServerLog& FLogs;
+};
+
+QIcon ButtonIcon(const QString& AName) {
+  QIcon icon;
+  icon.addFile(":/icons/" + AName + ".png", QSize(32, 32), QIcon::Normal);
+  icon.addFile(":/icons/" + AName + "-disabled.png", QSize(32, 32), QIcon::Disabled);
+  return icon;
+}
+
+QIcon ProgramIcon() {
+  QIcon icon;
+  for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/kobix-server-%1.png").arg(size), QSize(size, size));
+  return icon;
+}
+
+void SetUpReportView(QTreeView& AView) {
+  AView.setRootIsDecorated(false);
+  AView.setItemsExpandable(false);
+  AView.setUniformRowHeights(true);  // rows are laid out on demand, not measured one by one
+  AView.setAllColumnsShowFocus(true);
+  AView.setSelectionBehavior(QAbstractItemView::SelectRows);
+  AView.setSelectionMode(QAbstractItemView::SingleSelection);
+  AView.setEditTriggers(QAbstractItemView::NoEditTriggers);
+  AView.setTextElideMode(Qt::ElideRight);
+  AView.header()->setSectionsMovable(false);
+}
+
+uint16_t PeerPort(ftp::TIdFTPServerContext& AContext) { return AContext.Connection().PeerAddress().Port; }
+
+}  // namespace
+
+TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::string>& AIPAddresses, QWidget* AParent)
+    : QMainWindow(AParent), FPreference(APreference) {
+  InitIconResources();
+  setObjectName("TMainForm");
+  setWindowTitle("KOBIX Server");
+  setWindowIcon(ProgramIcon());
+  resize(771, 593);
+
+  CreateActions();
+  CreateMenus();
+  CreateToolBar();
+  CreateLists();
+  CreateStatusBar();
+
+  // The log comes first (it exists from the start, see the members), then the first view.
+  FCurrentFilterPort = 65535;
+  SetFilterPort(0);
+
+  FServer = std::make_unique<service::TFTPServer>();
+  FServer->OnConnect = [this](service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext) { ServerConnect(ASender, AContext); };
+  FServer->OnDisconnect = [this](service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext) {
+    ServerDisconnect(ASender, AContext);
+  };
+  FServer->OnLog = [this](service::TFTPServer& ASender, const std::string& AText) { ServerLog(ASender, AText); };
+  FServer->OnStatus = [this](service::TFTPServer& ASender, int AStatus, const std::string& AText) { ServerStatus(ASender, AStatus, AText); };
+
+  FUsers->Update(FPeerMap.Entries());
+  RefreshUserCount();
+  // The list may be empty when the machine's addresses could not be read: the panel then shows
+  // the label alone.
+  FStatusPanels[1]->setText(QString("IP : %1").arg(AIPAddresses.empty() ? QString() : QString::fromStdString(AIPAddresses.front())));
+  RefreshPort();
+
+  if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance()))
+    application->SetExceptionHandler([this](const std::string& AMessage) { ApplicationException(AMessage); });
+  // Start and Stop follow the server's state whenever the event loop falls idle.
+  if (auto* dispatcher = QAbstractEventDispatcher::instance()) connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::UpdateActions);
+  UpdateActions();
+}
+
+TMainForm::~TMainForm() {
+  if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance())) application->SetExceptionHandler({});
+  // Stopping joins every connection thread, so nothing calls back into the window afterwards.
+  try {
+    FServer->StopServer();
+  } catch (const std::exception&) {
+  }
+  FServer.reset();
+}
+
+void TMainForm::CreateActions() {
+  FStartAction = new QAction(ButtonIcon("start"), "서버 시작(&S)", this);
+  FStartAction->setShortcut(Qt::Key_F5);
+  connect(FStartAction, &QAction::triggered, this, [this] { StartServer(); });
+
+  FStopAction = new QAction(ButtonIcon("stop"), "서버 중지(&T)", this);
+  FStopAction->setShortcut(Qt::Key_F6);
+  connect(FStopAction, &QAction::triggered, this, [this] { StopServer(); });
+
+  FExitAction = new QAction("E&xit", this);
+  FExitAction->setToolTip("Exit");
+  FExitAction->setStatusTip("Quits the application");
+  connect(FExitAction, &QAction::triggered, this, &QWidget::close);
+
+  FPreferencesAction = new QAction(ButtonIcon("preferences"), "설정(&P)", this);
+  FPreferencesAction->setShortcut(Qt::Key_F4);
+  connect(FPreferencesAction, &QAction::triggered, this, [this] { ShowPreferences(); });
+
+  for (const TWebPage& page : WebPages) {
+    auto* action = new QAction(QString::fromUtf8(page.Caption), this);
+    const QUrl address(page.Address);
+    connect(action, &QAction::triggered, this, [address] { QDesktopServices::openUrl(address); });
+    FWebPageActions.push_back(action);
+  }
+  FHelpAction = new QAction("도움말(&H)", this);
+  connect(FHelpAction, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(HelpAddress)); });
+  FAboutAction = new QAction("KOBIX 서버는...(&B)", this);
+  connect(FAboutAction, &QAction::triggered, this, [this] { ShowAbout(); });
+}
+
+void TMainForm::CreateMenus() {
+  QMenu* server = menuBar()->addMenu("서버(&S)");
+  server->addAction(FStartAction);
+  server->addAction(FStopAction);
+  server->addSeparator();
+  server->addAction(FExitAction);
+
+  QMenu* preferences = menuBar()->addMenu("설정(&P)");
+  preferences->addAction(FPreferencesAction);
+
+  QMenu* help = menuBar()->addMenu("도움말(&H)");
+  for (QAction* action : FWebPageActions) help->addAction(action);
+  help->addSeparator();
+  help->addAction(FHelpAction);
+  help->addSeparator();
+  help->addAction(FAboutAction);
+}
+
+void TMainForm::CreateToolBar() {
+  QToolBar* toolBar = addToolBar("ToolBar");
+  toolBar->setObjectName("ToolBar");
+  toolBar->setMovable(false);
+  toolBar->setFloatable(false);
+  toolBar->setIconSize(QSize(32, 32));
+  toolBar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  toolBar->toggleViewAction()->setVisible(false);
+  toolBar->addAction(FStartAction);
+  toolBar->addAction(FStopAction);
+  toolBar->addAction(FPreferencesAction);
+}
+
+void TMainForm::CreateLists() {
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->setChildrenCollapsible(false);
+
+  FUsers = new TUserListModel(this);
+  FUserList = new QTreeView(splitter);
+  FUserList->setObjectName("UserList");
+  SetUpReportView(*FUserList);
+  FUserList->setModel(FUsers);
+  FUserList->setMaximumWidth(UserListMaxWidth);
+  FUserList->header()->setStretchLastSection(false);
+  FUserList->header()->setSectionResizeMode(TUserListModel::colIP, QHeaderView::Stretch);
+  FUserList->header()->setSectionResizeMode(TUserListModel::colPort, QHeaderView::Fixed);
+  FUserList->header()->resizeSection(TUserListModel::colPort, PortColumnWidth);
+  connect(FUserList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& ASelected) {
+    // A row that goes away deselects itself; only a row the user selects changes the view.
+    if (!ASelected.isEmpty()) UserSelected(ASelected.indexes().front().row());
+  });
+
+  FListItems = new TLogListModel(this);
+  FLogList = new QTreeView(splitter);
+  FLogList->setObjectName("LogList");
+  SetUpReportView(*FLogList);
+  FLogList->setModel(FListItems);
+  FLogList->header()->setStretchLastSection(true);
+  FLogList->header()->resizeSection(TLogListModel::colIP, LogIPColumnWidth);
+  FLogList->header()->resizeSection(TLogListModel::colPort, PortColumnWidth);
+
+  splitter->addWidget(FUserList);
+  splitter->addWidget(FLogList);
+  splitter->setStretchFactor(0, 0);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({UserListMaxWidth, width() - UserListMaxWidth});
+  setCentralWidget(splitter);
+}
+
+void TMainForm::CreateStatusBar() {
+  // The three panels share the whole width; a size grip would take the last panel's room.
+  statusBar()->setSizeGripEnabled(false);
+  for (int i = 0; i < 3; ++i) {
+    FStatusPanels[i] = new QLabel(this);
+    FStatusPanels[i]->setObjectName(QString("StatusPanel%1").arg(i));
+    statusBar()->addWidget(FStatusPanels[i], i == 2 ? 1 : 0);
+  }
+  FStatusPanels[1]->setFixedWidth(StatusPanel1Width);
+  FStatusPanels[2]->setMinimumWidth(StatusPanel2Width);
+  LayOutStatusBar();
+}
+
+void TMainForm::LayOutStatusBar() { FStatusPanels[0]->setFixedWidth(std::max(0, width() - StatusPanel0Margin)); }
+
+void TMainForm::resizeEvent(QResizeEvent* AEvent) {
+  QMainWindow::resizeEvent(AEvent);
+  LayOutStatusBar();
+}
+
+void TMainForm::UpdateActions() {
+  const bool active = FServer && FServer->Active();
+  FStartAction->setEnabled(!active);
+  FStopAction->setEnabled(active);
+}
+
+void TMainForm::RunGuarded(const std::function<void()>& AWork) {
+  try {
+    AWork();
+  } catch (const std::exception& e) {
+    ApplicationException(e.what());
+  } catch (...) {
+    ApplicationException("Unknown error.");
+  }
+  UpdateActions();
+}
+
+void TMainForm::StartServer() {
+  RunGuarded([this] {
+    ApplySettings();
+    AddLogEntry(0, 0, "Starting KOBIX server.");
+    // A port that cannot be bound raises out of here: the next line is then not written.
+    if (FServer->StartServer())
+      AddLogEntry(0, 0, "Server started successfully.");
+    else
+      AddLogEntry(0, 0, "Starting Server failed.(Choose another port)");
+  });
+}
+
+void TMainForm::StopServer() {
+  RunGuarded([this] {
+    AddLogEntry(0, 0, "Stopping KOBIX server.");
+    FServer->StopServer();
+  });
+}
+
+void TMainForm::ShowPreferences() {
+  RunGuarded([this] {
+    if (OnShowPreferences && OnShowPreferences(*this)) ApplySettings();
+  });
+}
+
+void TMainForm::ShowAbout() {
+  RunGuarded([this] {
+    if (OnShowAbout) OnShowAbout(*this);
+  });
+}
+
+void TMainForm::ApplySettings() {
+  FServer->SetAllowAnonymous(FPreference.FAllowAnonymous);
+  FServer->SetGreetingMessage(FPreference.FGreetingMessage);
+  FServer->SetUserName(FPreference.FUsername);
+  FServer->SetPassWord(FPreference.FPassword);
+  FServer->SetPort(static_cast<uint16_t>(FPreference.FPort));
+  FServer->SetMaxConnections(FPreference.FMaxUsers);
+  FServer->SetReadOnly(FPreference.FReadOnly);
+  FServer->SetShowHiddenFiles(FPreference.FShowHiddenFiles);
+  FServer->SetShowSystemFiles(FPreference.FShowSystemFiles);
+  // Swapped in as one list, so a command running meanwhile sees the old folders or the new ones.
+  FServer->SetAliases(FPreference.FDirList);
+  RefreshPort();
+}
+
+QString TMainForm::FormatIPv4(uint32_t AAddress) { return QString::fromStdString(log::FormatIPv4(AAddress)); }
+
+void TMainForm::AddLogEntry(uint32_t AIP, uint16_t APort, const std::string& AText) {
+  {
+    TLogLock lock(FLogs);
+    FPending.push_back(FLogs.AddLog(AIP, APort, AText));
+    // Entries beyond the capacity would only be trimmed from the view again.
+    if (FPending.size() > LogCapacity) FPending.erase(FPending.begin());
+  }
+  QCoreApplication::postEvent(this, new QEvent(LogChangedMessage));
+}
+
+void TMainForm::SetFilterPort(uint16_t APort) {
+  if (APort == FCurrentFilterPort) return;
+  log::TLogItemList items;
+  {
+    TLogLock lock(FLogs);
+    items = APort == 0 ? FLogs.Clone() : FLogs.Items(APort);
+    FPending.clear();
+  }
+  FCurrentFilterPort = APort;
+  FListItems->Reset(std::move(items));
+  LogChanged();
+}
+
+void TMainForm::ApplicationException(const std::string& AMessage) { FLogs.AddLog(0, 0, "Server exception with \"" + AMessage + "\""); }
+
+void TMainForm::ServerConnect(service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
+  QCoreApplication::postEvent(this, new TClientChangedEvent(true, PeerPort(AContext)));
+}
+
+void TMainForm::ServerDisconnect(service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
+  QCoreApplication::postEvent(this, new TClientChangedEvent(false, PeerPort(AContext)));
+}
+
+void TMainForm::ServerLog(service::TFTPServer&, const std::string& AText) {
+  const auto entry = log::ParseTraceLine(AText, [this](uint16_t APort) { return FPeerMap.Find(APort); });
+  if (entry) AddLogEntry(entry->IP, entry->Port, entry->Text);
+}
+
+void TMainForm::ServerStatus(service::TFTPServer&, int, const std::string& AText) { AddLogEntry(0, 0, AText); }
+
+void TMainForm::customEvent(QEvent* AEvent) {
+  if (AEvent->type() == ClientChangedMessage) {
+    const auto& event = static_cast<const TClientChangedEvent&>(*AEvent);
+    ClientChanged(event.FConnected, event.FPort);
+  } else if (AEvent->type() == LogChangedMessage) {
+    LogChanged();
+  } else {
+    QMainWindow::customEvent(AEvent);
+  }
+}
+
+void TMainForm::ClientChanged(bool AConnected, uint16_t APort) {
+  if (AConnected) {
+    std::optional<uint32_t> address;
+    // The address is read while the engine holds the connection, which may end right after.
+    FServer->FindContextByPeerPort(APort, [&address](ftp::TIdFTPServerContext& AContext) {
+      address = log::ParseIPv4(AContext.Connection().PeerAddress().IP).value_or(0);
+    });
+    if (address) FPeerMap.Set(APort, *address);
+  } else {
+    FPeerMap.Remove(APort);
+  }
+  FUsers->Update(FPeerMap.Entries());
+  RefreshUserCount();
+}
+
+void TMainForm::LogChanged() {
+  log::TLogItemList fresh;
+  {
+    TLogLock lock(FLogs);
+    fresh.swap(FPending);
+  }
+  if (FCurrentFilterPort != 0)
+    fresh.erase(std::remove_if(fresh.begin(), fresh.end(), [this](const log::TLogItemRef& AItem) { return AItem->GetPort() != FCurrentFilterPort; }),
+                fresh.end());
+  FListItems->Append(fresh);
+  // The view keeps no more than the store does, so a window left running does not grow.
+  FListItems->Trim(LogCapacity);
+  FLogList->scrollToBottom();
+}
+
+void TMainForm::UserSelected(int ARow) { SetFilterPort(FUsers->PortOfRow(ARow)); }
+
+void TMainForm::RefreshUserCount() { FStatusPanels[0]->setText(QString("접속 사용자 수 : %1").arg(FUsers->rowCount() - 1)); }
+
+void TMainForm::RefreshPort() { FStatusPanels[2]->setText(QString("Port : %1").arg(FPreference.FPort)); }
+
+void TMainForm::closeEvent(QCloseEvent* AEvent) {
+  // Stop is enabled only while the server runs, so closing a stopped window writes nothing.
+  UpdateActions();
+  FStopAction->trigger();
+  AEvent->accept();
+}
+
+}  // namespace kobix::ui

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "log/PeerMap.h"
+#include "log/ServerLogUnit.h"
+#include "service/FTPServerUnit.h"
+#include "settings/PreferenceUnit.h"
+
+#include <QEvent>
+#include <QMainWindow>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QLabel;
+class QTreeView;
+
+namespace kobix::ui {
+
+class TLogListModel;
+class TUserListModel;
+
+/// Window messages the main window posts to itself, mostly from connection threads, so that its
+/// lists change only on its own thread.
+constexpr QEvent::Type ClientChangedMessage = QEvent::Type(1025);  // a client connected or left
+constexpr QEvent::Type LogChangedMessage = QEvent::Type(1026);     // the log view has new entries
+
+/// Message 1025: a client connected (or left), known by its remote port.
+class TClientChangedEvent : public QEvent {
+ public:
+  TClientChangedEvent(bool AConnected, uint16_t APort) : QEvent(ClientChangedMessage), FConnected(AConnected), FPort(APort) {}
+  const bool FConnected;
+  const uint16_t FPort;
+};
+
+/// The program's main window: starts and stops the server with the stored settings, shows the
+/// connected clients and the activity log (all of it, or one client's), and the number of users,
+/// the machine's address and the port in the status bar. It owns the FTP service and the log.
+class TMainForm : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr std::size_t LogCapacity = 1000;
+
+  /// APreference is the settings record the window copies into the server and lives longer than
+  /// the window; AIPAddresses are the machine's addresses (the status bar shows the first).
+  TMainForm(settings::TPreference& APreference, const std::vector<std::string>& AIPAddresses, QWidget* AParent = nullptr);
+  ~TMainForm() override;
+
+  /// Stores an entry and has it shown when the view shows all entries or the entry's port.
+  /// Callable from any thread: the view itself changes when message 1026 is handled.
+  void AddLogEntry(uint32_t AIP, uint16_t APort, const std::string& AText);
+  /// Shows all entries (port 0) or those of one port, rebuilt from the store.
+  void SetFilterPort(uint16_t APort);
+  /// Copies the settings record into the server; a new port takes effect at the next start.
+  void ApplySettings();
+  static QString FormatIPv4(uint32_t AAddress);
+  /// Keeps an error that reached the event loop as a log entry, without showing it until the view
+  /// is next rebuilt.
+  void ApplicationException(const std::string& AMessage);
+
+  /// The dialogs. OnShowPreferences shows the preferences dialog modally and returns true when it
+  /// was closed with OK (the window then applies the settings); OnShowAbout shows the about window.
+  /// Unset, the actions do nothing.
+  std::function<bool(TMainForm&)> OnShowPreferences;
+  std::function<void(TMainForm&)> OnShowAbout;
+
+  service::TFTPServer& Server() { return *FServer; }
+  log::TServerLog& Logs() { return FLogs; }
+  const log::TPeerMap& PeerMap() const { return FPeerMap; }
+  settings::TPreference& Preference() { return FPreference; }
+  uint16_t CurrentFilterPort() const { return FCurrentFilterPort; }
+  QAction* StartAction() const { return FStartAction; }
+  QAction* StopAction() const { return FStopAction; }
+  QAction* PreferencesAction() const { return FPreferencesAction; }
+  QAction* AboutAction() const { return FAboutAction; }
+  QTreeView* UserList() const { return FUserList; }
+  QTreeView* LogList() const { return FLogList; }
+  QLabel* StatusPanel(int AIndex) const { return FStatusPanels[AIndex]; }
+
+  /// Sets the enabled state of Start and Stop from the server's state (also done whenever the
+  /// event loop falls idle).
+  void UpdateActions();
+
+ protected:
+  void customEvent(QEvent* AEvent) override;
+  void closeEvent(QCloseEvent* AEvent) override;
+  void resizeEvent(QResizeEvent* AEvent) override;
+
+ private:
+  void CreateActions();
+  void CreateMenus();
+  void CreateToolBar();
+  void CreateLists();
+  void CreateStatusBar();
+  void LayOutStatusBar();
+
+  void StartServer();
+  void StopServer();
+  void ShowPreferences();
+  void ShowAbout();
+  /// Runs an action's work; an error it raises is kept in the log (ApplicationException).
+  void RunGuarded(const std::function<void()>& AWork);
+
+  void ServerConnect(service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext);
+  void ServerDisconnect(service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext);
+  void ServerLog(service::TFTPServer& ASender, const std::string& AText);
+  void ServerStatus(service::TFTPServer& ASender, int AStatus, const std::string& AText);
+  void ClientChanged(bool AConnected, uint16_t APort);
+  void LogChanged();
+  void UserSelected(int ARow);
+  void RefreshUserCount();
+  void RefreshPort();
+
+  settings::TPreference& FPreference;
+  log::TServerLog FLogs{LogCapacity};
+  // Entries stored but not yet in the view, guarded by FLogs' lock: connection threads add here,
+  // the window's thread moves them into the view when it handles message 1026, and a rebuild of
+  // the view empties it (the rebuild reads the store, which already holds them).
+  log::TLogItemList FPending;
+  log::TPeerMap FPeerMap;
+  uint16_t FCurrentFilterPort = 0;  // read and written on the window's thread only
+  // Created after the log and the peer map, and destroyed first (in the destructor), because its
+  // connection threads call back into them.
+  std::unique_ptr<service::TFTPServer> FServer;
+
+  TLogListModel* FListItems = nullptr;
+  TUserListModel* FUsers = nullptr;
+  QTreeView* FUserList = nullptr;
+  QTreeView* FLogList = nullptr;
+  QLabel* FStatusPanels[3] = {};
+  QAction* FStartAction = nullptr;
+  QAction* FStopAction = nullptr;
+  QAction* FExitAction = nullptr;
+  QAction* FPreferencesAction = nullptr;
+  QAction* FHelpAction = nullptr;
+  QAction* FAboutAction = nullptr;
+  std::vector<QAction*> FWebPageActions;
+};
+
+}  // namespace kobix::ui
