@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev zlib1g-dev curl lftp python3
-  nlohmann-json3-dev libssl-dev qt6-base-dev xvfb xauth fonts-nanum)
+  nlohmann-json3-dev libssl-dev qt6-base-dev xvfb xauth fonts-nanum clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -24,13 +24,22 @@ constexpr bool DefaultShowSystemFiles = false;
 constexpr const char* FoldersKey = "Folders";
 constexpr size_t MaxFolderPath = 260;
 
-// AText cut after AMax characters; UTF-8 sequences are never split.
+// The length in bytes of the UTF-8 sequence at AAt; 1 for a byte that starts no whole sequence.
+size_t SequenceLength(const std::string& AText, size_t AAt) {
+  const auto lead = static_cast<unsigned char>(AText[AAt]);
+  const size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF8 ? 4 : 1;
+  if (AAt + length > AText.size()) return 1;
+  for (size_t i = 1; i < length; ++i)
+    if ((static_cast<unsigned char>(AText[AAt + i]) & 0xC0) != 0x80) return 1;
+  return length;
+}
+
+// AText cut after AMax characters; UTF-8 sequences are never split, and each byte of malformed
+// text counts as a character of its own, so the bound holds for any text.
 std::string CutCharacters(const std::string& AText, size_t AMax) {
   size_t characters = 0;
-  for (size_t i = 0; i < AText.size(); ++i) {
-    const bool starts = (static_cast<unsigned char>(AText[i]) & 0xC0) != 0x80;
-    if (starts && characters++ == AMax) return AText.substr(0, i);
-  }
+  for (size_t i = 0; i < AText.size(); i += SequenceLength(AText, i))
+    if (characters++ == AMax) return AText.substr(0, i);
   return AText;
 }
 

@@ -62,7 +62,14 @@ bool TIdDataChannel::InitOperation(TIdFTPServerContext& AContext, bool) {
     if (FPassive) {
       if (!FListener) throw EIdException("No passive listener.");
       socket = FListener->Accept(AContext.StopWaker(), AContext.FTPServer().PASVAcceptTimeoutMs);
-      if (FRequirePASVFromSameIP && socket.PeerAddress().IP != AContext.Connection().PeerAddress().IP) {
+      const std::string peer = socket.PeerAddress().IP;
+      if (peer.empty()) {
+        // The client reset the connection before it was taken: a failed transfer, and nothing
+        // that arrived on it is used.
+        WriteReplyNow(AContext, FErrorReply);
+        return false;
+      }
+      if (FRequirePASVFromSameIP && peer != AContext.Connection().PeerAddress().IP) {
         AContext.FDataPortDenied = true;
         FErrorReply.SetReply(504, RSFTPDataPortSameIP);
         WriteReplyNow(AContext, FErrorReply);

@@ -55,8 +55,9 @@ class TIdDataChannel {
 
   /// Opens the data connection: accepts on the passive listener or connects out. On failure the
   /// error reply is written on the control connection at once and the failure raised again.
-  /// Returns false when the passive client came from a foreign address: the 504 refusal has been
-  /// written and the operation must not run.
+  /// Returns false when the passive client came from a foreign address (the 504 refusal has been
+  /// written) or had already reset the connection (the error reply has been written): the
+  /// operation must not run.
   bool InitOperation(TIdFTPServerContext& AContext, bool AConnectMode);
 
   /// The open data connection (after InitOperation).

@@ -128,8 +128,12 @@ std::string UnknownCommandText(const std::string& ARawLine) {
 
 void SendUnknownCommandReply(TIdContext& AContext, const std::string& ARawLine) {
   auto& server = static_cast<TIdCmdTCPServer&>(AContext.Server());
-  // One line, even when the received line holds a bare LF.
-  AContext.Connection().WriteText(server.ReplyUnknownCommand.Code() + " " + UnknownCommandText(ARawLine) + "\r\n");
+  // One line, even when the received line holds a bare LF. A CR LF inside the line (which the Telnet
+  // layer makes of CR NUL LF) would end the reply early and let the rest pass for another reply,
+  // so its CR is left out.
+  std::string text = UnknownCommandText(ARawLine);
+  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
+  AContext.Connection().WriteText(server.ReplyUnknownCommand.Code() + " " + text + "\r\n");
 }
 
 void CommandNotUnderstood(TIdCommand& ACommand) {

@@ -45,6 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"LeadingBlankUpperCasesAll", " foo bar\r\n", "500 ' FOO BAR': command not understood."},
         TLineCase{"TabDoesNotDelimit", "USER\tname\r\n", "500 'USER\tname': command not understood."},
         TLineCase{"BareLFIsPartOfTheLine", "NOOP\nNOOP\r\n", "500 'NOOP\nNOOP': command not understood."},
+        TLineCase{"CRLFInsideTheLineDoesNotEndTheReply", std::string("A\r\0\n226 B\r\n", 11),
+                  "500 'A\n226 B': command not understood."},
         TLineCase{"EmptyLineGetsNoAnswer", "\r\nNOOP\r\n", "200 NOOP Command successful."},
         TLineCase{"InterruptThenAbort", "xx" + IAC + "\xf4" + IAC + "\xf2" + "ABOR\r\n", "530 Not logged in."},
         TLineCase{"DoubledIACIsOneCharacter", "A" + IAC + IAC + "\r\n", "500 'A\xff': command not understood."},

@@ -58,6 +58,7 @@ TEST(ConnectionLimitTest, ZeroMeansNoLimit) {
 }
 
 TEST(StopTest, StopClosesSessionsWithoutReplyAndJoinsEveryThread) {
+  std::thread([] {}).join();  // a thread sanitizer's own thread starts with the first thread
   const size_t threadsBefore = ThreadCount();
   const size_t descriptorsBefore = OpenDescriptors();
   TEngineFixture engine;

@@ -4,6 +4,7 @@
 #include "TransferFixture.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <thread>
@@ -256,6 +257,21 @@ TEST_F(TransferEngine, PassiveClientFromAnotherAddressIsRefused) {
   EXPECT_EQ(client->ReadReply().Lines[0], "504 Data port can only be used by the same IP address used by the control connection.");
   EXPECT_EQ(ReadAll(data), "");
   EXPECT_EQ(client->Command("RETR /250.bin").Code, 425);
+  EXPECT_EQ(client->Command("NOOP").Code, 200);
+}
+
+// A client that resets its passive connection before the server has taken it: the connection no
+// longer has a peer address, which is a failed transfer, not one from a foreign address.
+TEST_F(TransferEngine, PassiveConnectionResetBeforeItIsTakenGets426) {
+  auto client = Engine->LoggedIn();
+  const uint16_t port = AnnouncedPort(client->Command("PASV"));
+  {
+    platform::TSocket data = ConnectData(port);
+    const linger reset{1, 0};
+    setsockopt(data.Handle(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+  }
+  ASSERT_EQ(client->Command("STOR /reset.bin").Code, 150);
+  EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
   EXPECT_EQ(client->Command("NOOP").Code, 200);
 }
 

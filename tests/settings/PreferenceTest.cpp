@@ -91,6 +91,7 @@ TEST_F(PreferenceTest, AFolderTextSplitsAtTheLastBarAndItsPathIsCutAt260Characte
       {"", {}},
       {"Long|" + longPath, {{"Long", longPath.substr(0, 260)}}},
       {"Hangul|" + hangulPath, {{"Hangul", hangulCut}}},
+      {"Malformed|" + std::string(300, '\x96'), {{"Malformed", std::string(260, '\x96')}}},  // lone continuation bytes
   };
   for (const Row& row : rows) {
     TPreference preference;
