@@ -1,7 +1,5 @@
 #include "ftp/data/DataTransfer.h"
 
-#include "platform/SocketToFile.h"
-
 #include "ftp/data/Compressor.h"
 #include "ftp/data/DataChannel.h"
 #include "ftp/server/CmdTCPServer.h"
@@ -82,15 +80,6 @@ void SendFileDeflated(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, T
   deflater->Finish([&](const char* AData, size_t ASize) { SendData(AChannel, AData, ASize); });
 }
 
-// Socket failures are the data connection's; file failures (a full disk) keep their own kind.
-size_t ReceiveDirect(TIdDataChannel& AChannel, platform::TSocketToFile& ADirect, platform::TFileStream& AStream) {
-  try {
-    return ADirect.Move(AChannel.Connection().Handle(), AStream.Handle(), ReceiveBufferSize);
-  } catch (const platform::ESocketReceiveError& e) {
-    throw EIdSocketError(e.what());
-  }
-}
-
 }  // namespace
 
 void PollControlChannel(TIdFTPServerContext& AContext, TCommandQueue& AQueue, int ATimeoutMs) {
@@ -143,15 +132,8 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   std::unique_ptr<TZInflater> inflater;
   if (AContext.FDataMode == dmDeflate) inflater = std::make_unique<TZInflater>(AContext.FZLibWindowBits);
   const TByteSink toFile = [&](const char* AData, size_t ASize) { stream.Write(AData, ASize); };
-  // A plain upload goes from the socket to the file inside the kernel; MODE Z needs the bytes here.
-  platform::TSocketToFile direct;
-  std::unique_ptr<char[]> buffer;
+  std::unique_ptr<char[]> buffer(new char[ReceiveBufferSize]);
   for (;;) {
-    if (!inflater && direct.Usable()) {
-      if (ReceiveDirect(AChannel, direct, stream) == 0) break;
-      continue;
-    }
-    if (!buffer) buffer.reset(new char[ReceiveBufferSize]);
     size_t count;
     try {
       count = AChannel.Connection().Receive(buffer.get(), ReceiveBufferSize);
