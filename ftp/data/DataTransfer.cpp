@@ -19,6 +19,8 @@ constexpr int64_t SendBlockSize = 102400;
 constexpr size_t ReceiveBufferSize = 1024 * 1024;
 // Listing lines are written in groups of this many, with a look at the control connection between.
 constexpr size_t LinesPerPoll = 10;
+// Listing lines are collected into writes of at least this many bytes.
+constexpr size_t LinesWriteSize = 64 * 1024;
 
 void CheckOpen(const TIdDataChannel& AChannel) {
   if (AChannel.Stopped()) throw EIdSocketError("Data connection closed.");
@@ -167,16 +169,19 @@ void SendLines(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommand
     deflater->Finish([&](const char* AData, size_t ASize) { SendData(AChannel, AData, ASize); });
     return;
   }
+  // The lines go out in writes of about LinesWriteSize bytes: one small write per ten lines would
+  // cost a trip through the network stack, and a wake-up of the client, per few hundred bytes.
   std::string pending;
+  pending.reserve(LinesWriteSize + 4096);
   for (size_t i = 0; i < lines.size(); ++i) {
     CheckOpen(AChannel);
     pending += lines[i];
     pending += "\r\n";
-    if (i % LinesPerPoll == 0 && i + 1 < lines.size()) {
+    if (pending.size() >= LinesWriteSize) {
       SendData(AChannel, pending.data(), pending.size());
       pending.clear();
-      PollControlChannel(AContext, AQueue);
     }
+    if (i % LinesPerPoll == 0 && i + 1 < lines.size()) PollControlChannel(AContext, AQueue);
   }
   if (!pending.empty()) SendData(AChannel, pending.data(), pending.size());
 }
