@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <mutex>
+#include <stdexcept>
+#include <string>
 
 // Resources of a static library must be registered by name, outside any namespace.
 static void InitIconResources() { Q_INIT_RESOURCE(icons); }
@@ -35,6 +37,7 @@ constexpr int LogIPColumnWidth = 110;
 constexpr int StatusPanel0Margin = 250;  // panel 0 takes the width less this
 constexpr int StatusPanel1Width = 150;
 constexpr int StatusPanel2Width = 30;
+constexpr int MaxPort = 65535;
 
 struct TWebPage {
   const char* Caption;
@@ -278,6 +281,10 @@ void TMainForm::StartServer() {
   RunGuarded([this] {
     ApplySettings();
     AddLogEntry(0, 0, "Starting KOBIX server.");
+    // The server's port has 16 bits: a stored port beyond them would be cut to another port and
+    // served there while the status bar shows the stored one. Such a start fails like a busy port.
+    if (FPreference.FPort < 0 || FPreference.FPort > MaxPort)
+      throw std::out_of_range("Port " + std::to_string(FPreference.FPort) + " is not a TCP port (0 to 65535).");
     // A port that cannot be bound raises out of here: the next line is then not written.
     if (FServer->StartServer())
       AddLogEntry(0, 0, "Server started successfully.");

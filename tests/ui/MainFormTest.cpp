@@ -239,6 +239,20 @@ class MainFormTest : public QObject {
     Start();
   }
 
+  void portOutsideSixteenBitsFailsTheStart() {
+    // Cut to 16 bits, 70000 would be served on port 4464 and -1 on 65535.
+    for (int port : {70000, -1, 65536}) {
+      FForm.reset();
+      init();
+      FPreference.FPort = port;
+      Form().StartAction()->trigger();
+      QVERIFY(!Form().Server().Active());
+      QVERIFY(Form().StartAction()->isEnabled());
+      QCOMPARE(StoredTexts(Form().Logs()),
+               QStringList({"Starting KOBIX server.", QString("Server exception with \"Port %1 is not a TCP port (0 to 65535).\"").arg(port)}));
+    }
+  }
+
   void errorsReachingTheEventLoopAreKeptInTheStore() {
     // An error an event handler raises ends up in the store through the application object.
     class TThrower : public QObject {
