@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -119,7 +120,7 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   FServer->OnLog = [this](service::TFTPServer& ASender, const std::string& AText) { ServerLog(ASender, AText); };
   FServer->OnStatus = [this](service::TFTPServer& ASender, int AStatus, const std::string& AText) { ServerStatus(ASender, AStatus, AText); };
 
-  FUsers->Update(FPeerMap.Entries());
+  UpdateUserRows();
   RefreshUserCount();
   // The list may be empty when the machine's addresses could not be read: the panel then shows
   // the label alone.
@@ -219,8 +220,9 @@ void TMainForm::CreateLists() {
   FUserList->header()->setSectionResizeMode(TUserListModel::colPort, QHeaderView::Fixed);
   FUserList->header()->resizeSection(TUserListModel::colPort, PortColumnWidth);
   connect(FUserList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& ASelected) {
-    // A row that goes away deselects itself; only a row the user selects changes the view.
-    if (!ASelected.isEmpty()) UserSelected(ASelected.indexes().front().row());
+    // Only a row the user selects changes the view, not a selection the list moves by itself
+    // while clients come and go.
+    if (!ASelected.isEmpty() && !FUpdatingUsers) UserSelected(ASelected.indexes().front().row());
   });
 
   FListItems = new TLogListModel(this);
@@ -391,8 +393,26 @@ void TMainForm::ClientChanged(bool AConnected, uint16_t APort) {
   } else {
     FPeerMap.Remove(APort);
   }
-  FUsers->Update(FPeerMap.Entries());
+  UpdateUserRows();
   RefreshUserCount();
+}
+
+void TMainForm::UpdateUserRows() {
+  // When the selected row goes away, the list selects a neighbour of its own accord. The log view
+  // stays as it is, so the selection must too: the row of the same port stays selected, and when
+  // that row went away none is selected, so that the user can pick any row next.
+  QItemSelectionModel& selection = *FUserList->selectionModel();
+  const QModelIndexList selected = selection.selectedRows();
+  const std::optional<uint16_t> selectedPort =
+      selected.isEmpty() ? std::nullopt : std::optional<uint16_t>(FUsers->PortOfRow(selected.front().row()));
+  FUpdatingUsers = true;
+  FUsers->Update(FPeerMap.Entries());
+  const int row = selectedPort ? FUsers->RowOfPort(*selectedPort) : -1;
+  if (row < 0)
+    selection.clear();
+  else if (!selection.isRowSelected(row))
+    selection.setCurrentIndex(FUsers->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  FUpdatingUsers = false;
 }
 
 void TMainForm::LogChanged() {

@@ -194,6 +194,19 @@ class MainFormTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 2, WaitBound);
     QCOMPARE(Form().CurrentFilterPort(), first.Port());
     QCOMPARE(Logs().model()->rowCount(), 4);
+    QCOMPARE(Users().currentIndex().row(), RowOfPort(first.Port()));
+
+    // Nor does the selected client leaving: its entries stay in view.
+    const uint16_t firstPort = first.Port();
+    first.Close();
+    QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 1, WaitBound);
+    QCoreApplication::processEvents();
+    QCOMPARE(Form().CurrentFilterPort(), firstPort);
+    QVERIFY(Users().selectionModel()->selectedRows().isEmpty());  // no other client's row instead
+    QVERIFY(Logs().model()->rowCount() >= 4);  // its "Disconnected." line may or may not be kept
+    QCOMPARE(Cell(Logs(), 0, 2), QString("Recv : NOOP"));
+    QCOMPARE(Cell(Logs(), 2, 2), QString("Recv : SYST"));
+    for (const QString& port : Column(Logs(), 1)) QCOMPARE(port, QString::number(firstPort));
 
     SelectUserRow(0);
     QCOMPARE(Form().CurrentFilterPort(), uint16_t(0));
