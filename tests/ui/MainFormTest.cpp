@@ -2,14 +2,21 @@
 #include "ui/MainForm.h"
 
 #include <QAction>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace kobix;
 
@@ -131,6 +138,67 @@ class MainFormTest : public QObject {
     QCOMPARE(form.StatusPanel(1)->text(), QString("IP : "));
   }
 
+  void menusToolBarAndColumns() {
+    // Each menu's entries in order; "-" is a separator, "*" one of the maker's web pages.
+    const QList<QPair<QString, QStringList>> menus{
+        {"서버(&S)", {"서버 시작(&S)", "서버 중지(&T)", "-", "E&xit"}},
+        {"설정(&P)", {"설정(&P)"}},
+        {"도움말(&H)", {"*", "*", "*", "-", "도움말(&H)", "-", "KOBIX 서버는...(&B)"}},
+    };
+    const QList<QAction*> bar = Form().menuBar()->actions();
+    QCOMPARE(bar.size(), menus.size());
+    for (qsizetype i = 0; i < menus.size(); ++i) {
+      QCOMPARE(bar[i]->text(), menus[i].first);
+      QStringList entries;
+      for (QAction* action : bar[i]->menu()->actions()) {
+        if (action->isSeparator())
+          entries << "-";
+        else if (menus[i].second.value(entries.size()) == "*")
+          entries << (action->text().isEmpty() ? QString() : QString("*"));
+        else
+          entries << action->text();
+      }
+      QCOMPARE(entries, menus[i].second);
+    }
+    QAction* exit = bar[0]->menu()->actions().last();
+    QCOMPARE(exit->toolTip(), QString("Exit"));
+    QCOMPARE(exit->statusTip(), QString("Quits the application"));
+
+    // Large captioned buttons, each with an image of its own for the disabled state.
+    auto* toolBar = Form().findChild<QToolBar*>("ToolBar");
+    QVERIFY(toolBar);
+    QCOMPARE(toolBar->actions(), QList<QAction*>({Form().StartAction(), Form().StopAction(), Form().PreferencesAction()}));
+    QCOMPARE(toolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(toolBar->iconSize(), QSize(32, 32));
+    for (QAction* action : toolBar->actions()) {
+      const QIcon icon = action->icon();
+      QVERIFY2(!icon.availableSizes(QIcon::Normal).isEmpty(), qPrintable(action->text()));
+      QVERIFY2(!icon.availableSizes(QIcon::Disabled).isEmpty(), qPrintable(action->text()));
+      QVERIFY(icon.pixmap(32, QIcon::Normal).toImage() != icon.pixmap(32, QIcon::Disabled).toImage());
+    }
+
+    // The columns: captions and widths; the address column of the users and the text column of
+    // the log take the room that is left.
+    const auto headers = [](const QTreeView& AView) {
+      QStringList texts;
+      for (int column = 0; column < AView.model()->columnCount(); ++column)
+        texts << AView.model()->headerData(column, Qt::Horizontal).toString();
+      return texts;
+    };
+    QCOMPARE(headers(Users()), QStringList({"아이피", "포트"}));
+    QCOMPARE(headers(Logs()), QStringList({"아이피", "포트", "작업내역"}));
+    QCOMPARE(Users().header()->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(Users().header()->sectionSize(1), 60);
+    QCOMPARE(Users().maximumWidth(), 200);
+    QCOMPARE(Logs().header()->sectionSize(0), 110);
+    QCOMPARE(Logs().header()->sectionSize(1), 60);
+    QVERIFY(Logs().header()->stretchLastSection());
+    for (QTreeView* view : {&Users(), &Logs()}) {
+      QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+      QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+  }
+
   void startAndStopThroughTheActions() {
     Start();
     QVERIFY(!Form().StartAction()->isEnabled());
@@ -219,6 +287,9 @@ class MainFormTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(Cell(Logs(), 999, 2), QString("1099"));
     QCOMPARE(Cell(Logs(), 0, 2), QString("100"));
+    // The list follows the newest entry.
+    QVERIFY(Logs().verticalScrollBar()->maximum() > 0);
+    QCOMPARE(Logs().verticalScrollBar()->value(), Logs().verticalScrollBar()->maximum());
 
     Form().SetFilterPort(1);
     QCOMPARE(Logs().model()->rowCount(), 0);
@@ -250,6 +321,52 @@ class MainFormTest : public QObject {
     // Once the port is free, the next start succeeds.
     holder.close();
     Start();
+  }
+
+  void entriesAddedWhileTheViewIsRebuiltAppearOnce() {
+    // Connection threads add entries while the window's thread rebuilds the view again and again;
+    // then the view is rebuilt while entries still wait to be shown, and more arrive after that.
+    // Once everything posted is handled, the view holds exactly the store's entries of its port,
+    // each once and in the store's order.
+    constexpr int Threads = 4;
+    constexpr int EntriesPerThread = 200;
+    constexpr int Late = 10;
+    const auto addFromAThread = [this](const std::string& AName) {
+      std::thread([this, AName] {
+        for (int i = 0; i < Late; ++i) Form().AddLogEntry(1, static_cast<uint16_t>(1 + i % 2), AName + std::to_string(i));
+      }).join();
+    };
+    for (uint16_t lastPort : {uint16_t(0), uint16_t(1)}) {
+      FForm.reset();
+      init();
+      std::atomic<int> running = Threads;
+      std::vector<std::thread> threads;
+      for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([this, t, &running] {
+          for (int i = 0; i < EntriesPerThread; ++i)
+            Form().AddLogEntry(0x7F000001, static_cast<uint16_t>(1 + t % 2), std::to_string(t) + "-" + std::to_string(i));
+          --running;
+        });
+      for (int round = 0; running > 0 || round < 3; ++round) {
+        Form().SetFilterPort(static_cast<uint16_t>(round % 3));
+        QCoreApplication::processEvents();
+      }
+      for (std::thread& thread : threads) thread.join();
+      Form().SetFilterPort(lastPort == 0 ? 2 : 0);
+      QCoreApplication::sendPostedEvents(&Form());
+
+      addFromAThread("before rebuild ");
+      Form().SetFilterPort(lastPort);
+      addFromAThread("after rebuild ");
+      QCoreApplication::sendPostedEvents(&Form());
+
+      QStringList expected;
+      for (const auto& item : lastPort == 0 ? Form().Logs().Clone() : Form().Logs().Items(lastPort))
+        expected << QString::fromStdString(item->GetLog());
+      const int all = Threads * EntriesPerThread + 2 * Late;  // below the capacity: nothing is evicted
+      QCOMPARE(expected.size(), lastPort == 0 ? all : all / 2);
+      QCOMPARE(Column(Logs(), 2), expected);
+    }
   }
 
   void portOutsideSixteenBitsFailsTheStart() {
