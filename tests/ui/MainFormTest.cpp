@@ -237,6 +237,11 @@ class MainFormTest : public QObject {
     const int row = static_cast<int>(Column(Logs(), 2).indexOf("Recv : NOOP"));
     QCOMPARE(Cell(Logs(), row, 0), QString("127.0.0.1"));
     QCOMPARE(Cell(Logs(), row, 1), QString::number(client.Port()));
+
+    // A status text is kept whole, with no client, even one that looks like a trace line.
+    Form().Server().OnStatus(Form().Server(), 0, "127.0.0.1:" + std::to_string(client.Port()) + " Listening");
+    QTRY_COMPARE_WITH_TIMEOUT(Column(Logs(), 2).last(), QString("127.0.0.1:%1 Listening").arg(client.Port()), WaitBound);
+    QCOMPARE(Cell(Logs(), Logs().model()->rowCount() - 1, 1), QString());
   }
 
   void filtersOneClientAndShowsAllAgain() {
@@ -423,6 +428,39 @@ class MainFormTest : public QObject {
     };
     Form().PreferencesAction()->trigger();
     QCOMPARE(Form().Server().Port(), uint16_t(2121));
+
+    // Every setting reaches the server, each one flipped from what the last apply gave it, and
+    // the folder list is replaced, not added to.
+    for (bool flag : {false, true}) {
+      Form().OnShowPreferences = [flag](ui::TMainForm& AForm) {
+        settings::TPreference& preference = AForm.Preference();
+        preference.FAllowAnonymous = flag;
+        preference.FGreetingMessage = flag ? "Hi\nthere" : "Welcome";
+        preference.FUsername = flag ? "one" : "two";
+        preference.FPassword = flag ? "secret" : "";
+        preference.FPort = flag ? 2122 : 2123;
+        preference.FMaxUsers = flag ? 1 : 5;
+        preference.FReadOnly = flag;
+        preference.FShowHiddenFiles = !flag;
+        preference.FShowSystemFiles = flag;
+        preference.FDirList = flag ? std::vector<service::TFTPDirectoryAlias>{{"A", "/a"}, {"B", "/b"}}
+                                   : std::vector<service::TFTPDirectoryAlias>{{"C", "/c"}};
+        return true;
+      };
+      Form().PreferencesAction()->trigger();
+      const service::TFTPServer& server = Form().Server();
+      QCOMPARE(server.AllowAnonymous(), flag);
+      QCOMPARE(server.GreetingMessage(), Form().Preference().FGreetingMessage);
+      QCOMPARE(server.UserName(), Form().Preference().FUsername);
+      QCOMPARE(server.PassWord(), Form().Preference().FPassword);
+      QCOMPARE(server.Port(), uint16_t(Form().Preference().FPort));
+      QCOMPARE(server.MaxConnections(), Form().Preference().FMaxUsers);
+      QCOMPARE(server.ReadOnly(), flag);
+      QCOMPARE(server.ShowHiddenFiles(), !flag);
+      QCOMPARE(server.ShowSystemFiles(), flag);
+      QVERIFY(server.Aliases() == Form().Preference().FDirList);
+      QCOMPARE(Form().StatusPanel(2)->text(), QString("Port : %1").arg(Form().Preference().FPort));
+    }
   }
 
   void closingStopsARunningServer() {
