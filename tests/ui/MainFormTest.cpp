@@ -244,6 +244,41 @@ class MainFormTest : public QObject {
     QCOMPARE(Cell(Logs(), Logs().model()->rowCount() - 1, 1), QString());
   }
 
+  void traceLinesBecomeEntries_data() {
+    QTest::addColumn<QString>("line");  // %1 stands for the connected client's port
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("ofTheClient");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("command") << "127.0.0.1:%1 Recv : NOOP\r\n" << true << true << "Recv : NOOP";
+    QTest::newRow("two reply lines in one write") << "127.0.0.1:%1 Sent : 211-Features\r\n211 End\r\n" << true << true
+                                                  << "Sent : 211-Features211 End";
+    QTest::newRow("bare line feed stays") << "127.0.0.1:%1 Recv : NOOP\n" << true << true << "Recv : NOOP\n";
+    QTest::newRow("status line") << "127.0.0.1:%1 Stat Disconnected.\r\n" << true << true << "Stat Disconnected.";
+    QTest::newRow("unknown port is dropped") << "127.0.0.1:1 Recv : NOOP\r\n" << false << false << "";
+    QTest::newRow("no colon is kept whole") << "Server is up\r\n" << true << false << "Server is up";
+  }
+
+  void traceLinesBecomeEntries() {
+    QFETCH(QString, line);
+    QFETCH(bool, kept);
+    QFETCH(bool, ofTheClient);
+    QFETCH(QString, text);
+    Start();
+    TClient client(Port());
+    QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 2, WaitBound);  // the client is known
+    const auto before = Form().Logs().Count();
+
+    Form().Server().OnLog(Form().Server(), line.replace("%1", QString::number(client.Port())).toStdString());
+
+    const log::TLogItemList items = Form().Logs().Clone();
+    QCOMPARE(items.size() - before, kept ? 1u : 0u);
+    if (!kept) return;
+    QCOMPARE(QString::fromStdString(items.back()->GetLog()), text);
+    QCOMPARE(items.back()->GetIP(), ofTheClient ? 0x7F000001u : 0u);
+    QCOMPARE(items.back()->GetPort(), ofTheClient ? client.Port() : uint16_t(0));
+    QTRY_COMPARE_WITH_TIMEOUT(Column(Logs(), 2).last(), text, WaitBound);
+  }
+
   void filtersOneClientAndShowsAllAgain() {
     Start();
     TClient first(Port());
