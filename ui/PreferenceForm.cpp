@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -58,6 +59,16 @@ template <typename T>
 T* Named(T* AWidget, const char* AName) {
   AWidget->setObjectName(QString::fromLatin1(AName));
   return AWidget;
+}
+
+// One part of a stored address as a number: an optional sign and decimal digits, nothing after
+// them (a trailing blank makes it no number); 0 for anything else, a number too large included.
+int OctetNumber(const QString& APart) {
+  static const QRegularExpression pattern(QStringLiteral("^[+-]?[0-9]+$"));
+  if (!pattern.match(APart).hasMatch()) return 0;
+  bool number = false;
+  const int value = APart.toInt(&number, 10);
+  return number ? value : 0;
 }
 
 // A path compared without one trailing separator, so "/srv/music/" and "/srv/music" are one folder.
@@ -141,6 +152,9 @@ void TPreferenceForm::BuildControls() {
   Label3 = NewLabel(GroupBox2, "Label3", QStringLiteral("포트(&O)"), EditPort);
   SpinEditMaxUsers = Named(new QSpinBox(GroupBox2), "SpinEditMaxUsers");
   SpinEditMaxUsers->setRange(1, 5);
+  // Text that is no number in the range (empty, or 0) becomes the nearest bound, 1, rather than
+  // the value shown before.
+  SpinEditMaxUsers->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
   Edit9 = NewLabel(GroupBox2, "Edit9", QStringLiteral("허용인원(&M)"), SpinEditMaxUsers);
   auto* accountGroup = new QGridLayout(GroupBox2);
   accountGroup->addWidget(ComboBoxSecurity, 0, 0);
@@ -249,11 +263,7 @@ void TPreferenceForm::FillIPEdits(const QString& AAddress) {
     for (int i = 0; i < 4; ++i) octets[i]->setText(loopback[i]);
     return;
   }
-  for (int i = 0; i < 4; ++i) {
-    bool number = false;
-    const int value = parts[i].toInt(&number, 10);
-    octets[i]->setText(QString::number(number ? value : 0));
-  }
+  for (int i = 0; i < 4; ++i) octets[i]->setText(QString::number(OctetNumber(parts[i])));
 }
 
 void TPreferenceForm::ButtonIdentifyIPClick() {
@@ -335,6 +345,7 @@ void TPreferenceForm::ButtonOkClick() {
   bool number = false;
   const int port = EditPort->text().toInt(&number, 10);
   preference.FPort = number ? port : DefaultPort;  // no range check
+  SpinEditMaxUsers->interpretText();  // the text as it stands, also when it still has the focus
   preference.FMaxUsers = SpinEditMaxUsers->value();
   preference.FShowHiddenFiles = CheckBoxShowHiddenFiles->isChecked();
   preference.FShowSystemFiles = CheckBoxShowSystemFiles->isChecked();

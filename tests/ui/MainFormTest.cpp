@@ -2,6 +2,7 @@
 #include "ui/MainForm.h"
 
 #include <QAction>
+#include <QDir>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
@@ -496,6 +497,33 @@ class MainFormTest : public QObject {
       QVERIFY(server.Aliases() == Form().Preference().FDirList);
       QCOMPARE(Form().StatusPanel(2)->text(), QString("Port : %1").arg(Form().Preference().FPort));
     }
+  }
+
+  void preferencesClosedWithOkApplyWhileTheServerRuns() {
+    Start();
+    const uint16_t port = Port();
+    TClient client(port);
+    QVERIFY(client.Command("USER anonymous").startsWith("331"));
+    QVERIFY(client.Command("PASS guest@").startsWith("230"));
+    QVERIFY(client.Command("MKD /Home/early").startsWith("550"));  // read-only so far
+
+    QTemporaryDir other;
+    Form().OnShowPreferences = [&](ui::TMainForm& AForm) {
+      AForm.Preference().FDirList = {{"Other", other.path().toStdString()}};
+      AForm.Preference().FReadOnly = false;
+      AForm.Preference().FPort = 1;  // taken at the next start
+      return true;
+    };
+    Form().PreferencesAction()->trigger();
+    QVERIFY(Form().Server().Active());
+    QCOMPARE(Port(), port);
+    QCOMPARE(Form().StatusPanel(2)->text(), QString("Port : 1"));
+    // The session logged in before sees the new folders and may now write.
+    QVERIFY(client.Command("CWD /Other").startsWith("250"));
+    QVERIFY(client.Command("MKD made").startsWith("257"));
+    QVERIFY(QDir(other.path()).exists("made"));
+    QVERIFY(client.Command("CWD /Home").startsWith("550"));
+    client.Close();
   }
 
   void closingStopsARunningServer() {

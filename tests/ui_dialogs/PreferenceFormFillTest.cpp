@@ -1,6 +1,7 @@
 #include "PreferenceFormFixture.h"
 
 #include <QLabel>
+#include <QValidator>
 
 namespace kobix::ui {
 namespace {
@@ -64,6 +65,9 @@ TEST_F(PreferenceFormFillTest, StoredAddressFillsTheFourFields) {
       {"007.08.300.1", {"7", "8", "300", "1"}},
       {"a.b.1.2", {"0", "0", "1", "2"}},
       {"99999999999.1.1.1", {"0", "1", "1", "1"}},
+      {"+5.-1.2.3", {"5", "-1", "2", "3"}},
+      {"1.2.3.4 ", {"1", "2", "3", "0"}},  // only leading blanks are passed over
+      {"1.2.3 4.5", {"1", "2", "0", "5"}},
   };
   for (const auto& [address, octets] : cases) {
     FPreference.FIPAddress = address;
@@ -174,6 +178,22 @@ TEST_F(PreferenceFormFillTest, CaptionsAndMnemonics) {
   EXPECT_EQ(list->horizontalHeaderItem(0)->text(), QStringLiteral("경로명"));
   EXPECT_EQ(list->horizontalHeaderItem(1)->text(), QStringLiteral("경로"));
   EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
+}
+
+TEST_F(PreferenceFormFillTest, AddressAndPortFieldsTakeOnlyDigits) {
+  Open();
+  for (const char* name : {"EditIP1", "EditIP2", "EditIP3", "EditIP4", "EditPort"}) {
+    SCOPED_TRACE(name);
+    const QValidator* validator = Get<QLineEdit>(name)->validator();
+    ASSERT_NE(validator, nullptr);
+    for (const auto& [typed, taken] : std::vector<std::pair<QString, bool>>{{"0123", true}, {"", true}, {"1a", false}, {"-1", false}, {" 1", false}, {"1.2", false}}) {
+      QString text = typed;
+      int position = int(text.size());
+      EXPECT_EQ(validator->validate(text, position) != QValidator::Invalid, taken) << typed.toStdString();
+    }
+  }
+  EXPECT_EQ(Get<QLineEdit>("EditIP1")->alignment() & Qt::AlignRight, Qt::AlignRight);
+  EXPECT_EQ(Get<QLineEdit>("EditIP1")->width(), 45);
 }
 
 }  // namespace

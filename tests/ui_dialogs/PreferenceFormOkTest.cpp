@@ -178,6 +178,18 @@ TEST_F(PreferenceFormOkTest, PortTextBecomesTheStoredPort) {
   }
 }
 
+TEST_F(PreferenceFormOkTest, UserLimitTextBecomesTheStoredLimit) {
+  // The text as it stands when OK is reached (Enter from inside the field leaves it unchecked).
+  const std::vector<std::pair<QString, int>> cases = {{"2", 2}, {"5", 5}, {"", 1}, {"0", 1}};
+  for (const auto& [typed, limit] : cases) {
+    Open();
+    Get<QSpinBox>("SpinEditMaxUsers")->findChild<QLineEdit*>()->setText(typed);
+    Get<QPushButton>("ButtonOk")->click();
+    EXPECT_EQ(FPreference.FMaxUsers, limit) << typed.toStdString();
+    EXPECT_EQ(Loaded().FMaxUsers, limit) << typed.toStdString();
+  }
+}
+
 TEST_F(PreferenceFormOkTest, CancelWritesNothing) {
   const settings::TPreference before = FPreference;
   Open();

@@ -1,0 +1,79 @@
+#include "ui/DialogHost.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+
+namespace kobix::ui {
+namespace {
+
+/// Waits in the event loop of the modal window the code under test opens and hands that window to
+/// AAnswer, which must close it. Gives up after a bounded number of turns of the loop.
+void AnswerNextModal(std::function<void(QWidget&)> AAnswer, int ATurnsLeft = 1000) {
+  QTimer::singleShot(0, [AAnswer = std::move(AAnswer), ATurnsLeft]() mutable {
+    if (QWidget* modal = QApplication::activeModalWidget()) {
+      AAnswer(*modal);
+      return;
+    }
+    if (ATurnsLeft > 0) AnswerNextModal(std::move(AAnswer), ATurnsLeft - 1);
+    else ADD_FAILURE() << "no modal window came up";
+  });
+}
+
+/// Checks the message box and presses AButton in it.
+std::function<void(QWidget&)> Press(QMessageBox::StandardButtons AButtons, QMessageBox::StandardButton AButton,
+                                    const QString& AText, QWidget* AOwner) {
+  return [=](QWidget& AModal) {
+    auto* box = qobject_cast<QMessageBox*>(&AModal);
+    if (!box) {
+      ADD_FAILURE() << "not a message box";
+      AModal.close();
+      return;
+    }
+    EXPECT_EQ(box->windowTitle(), QStringLiteral("KOBIX Server"));
+    EXPECT_EQ(box->text(), AText);
+    EXPECT_EQ(box->standardButtons(), AButtons);
+    EXPECT_EQ(box->parentWidget(), AOwner);
+    box->button(AButton)->click();
+  };
+}
+
+TEST(DesktopHostTest, MessageBoxesCarryTheProgramsCaptionAndTheirButtons) {
+  QWidget owner;
+  const QString text = QStringLiteral("첫 줄\n\n둘째 줄");
+  AnswerNextModal(Press(QMessageBox::Ok, QMessageBox::Ok, text, &owner));
+  DesktopHost().ShowMessage(&owner, text);
+
+  const QString question = QStringLiteral("폴더를 삭제하시겠습니까?");
+  AnswerNextModal(Press(QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes, question, &owner));
+  EXPECT_TRUE(DesktopHost().AskYesNo(&owner, question));
+  AnswerNextModal(Press(QMessageBox::Yes | QMessageBox::No, QMessageBox::No, question, &owner));
+  EXPECT_FALSE(DesktopHost().AskYesNo(&owner, question));
+}
+
+TEST(DesktopHostTest, FolderChooserHasItsTitleAndACancelChoosesNothing) {
+  QWidget owner;
+  AnswerNextModal([&](QWidget& AModal) {
+    auto* chooser = qobject_cast<QFileDialog*>(&AModal);
+    if (!chooser) {
+      ADD_FAILURE() << "not a file dialog";
+      AModal.close();
+      return;
+    }
+    EXPECT_EQ(chooser->windowTitle(), QStringLiteral("폴더를 선택하세요."));
+    EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
+    EXPECT_EQ(chooser->parentWidget(), &owner);
+    chooser->reject();
+  });
+  EXPECT_EQ(DesktopHost().ChooseFolder(&owner, QStringLiteral("폴더를 선택하세요.")), QString());
+}
+
+}  // namespace
+}  // namespace kobix::ui
