@@ -21,6 +21,9 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
 
 // Resources of a static library must be registered by name, outside any namespace.
 static void InitIconResources() { Q_INIT_RESOURCE(icons); }
@@ -35,6 +38,7 @@ constexpr int LogIPColumnWidth = 110;
 constexpr int StatusPanel0Margin = 250;  // panel 0 takes the width less this
 constexpr int StatusPanel1Width = 150;
 constexpr int StatusPanel2Width = 30;
+constexpr int MaxPort = 65535;
 
 struct TWebPage {
   const char* Caption;
@@ -116,7 +120,7 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   FServer->OnLog = [this](service::TFTPServer& ASender, const std::string& AText) { ServerLog(ASender, AText); };
   FServer->OnStatus = [this](service::TFTPServer& ASender, int AStatus, const std::string& AText) { ServerStatus(ASender, AStatus, AText); };
 
-  FUsers->Update(FPeerMap.Entries());
+  UpdateUserRows();
   RefreshUserCount();
   // The list may be empty when the machine's addresses could not be read: the panel then shows
   // the label alone.
@@ -216,8 +220,9 @@ void TMainForm::CreateLists() {
   FUserList->header()->setSectionResizeMode(TUserListModel::colPort, QHeaderView::Fixed);
   FUserList->header()->resizeSection(TUserListModel::colPort, PortColumnWidth);
   connect(FUserList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& ASelected) {
-    // A row that goes away deselects itself; only a row the user selects changes the view.
-    if (!ASelected.isEmpty()) UserSelected(ASelected.indexes().front().row());
+    // Only a row the user selects changes the view, not a selection the list moves by itself
+    // while clients come and go.
+    if (!ASelected.isEmpty() && !FUpdatingUsers) UserSelected(ASelected.indexes().front().row());
   });
 
   FListItems = new TLogListModel(this);
@@ -278,6 +283,10 @@ void TMainForm::StartServer() {
   RunGuarded([this] {
     ApplySettings();
     AddLogEntry(0, 0, "Starting KOBIX server.");
+    // The server's port has 16 bits: a stored port beyond them would be cut to another port and
+    // served there while the status bar shows the stored one. Such a start fails like a busy port.
+    if (FPreference.FPort < 0 || FPreference.FPort > MaxPort)
+      throw std::out_of_range("Port " + std::to_string(FPreference.FPort) + " is not a TCP port (0 to 65535).");
     // A port that cannot be bound raises out of here: the next line is then not written.
     if (FServer->StartServer())
       AddLogEntry(0, 0, "Server started successfully.");
@@ -384,8 +393,26 @@ void TMainForm::ClientChanged(bool AConnected, uint16_t APort) {
   } else {
     FPeerMap.Remove(APort);
   }
-  FUsers->Update(FPeerMap.Entries());
+  UpdateUserRows();
   RefreshUserCount();
+}
+
+void TMainForm::UpdateUserRows() {
+  // When the selected row goes away, the list selects a neighbour of its own accord. The log view
+  // stays as it is, so the selection must too: the row of the same port stays selected, and when
+  // that row went away none is selected, so that the user can pick any row next.
+  QItemSelectionModel& selection = *FUserList->selectionModel();
+  const QModelIndexList selected = selection.selectedRows();
+  const std::optional<uint16_t> selectedPort =
+      selected.isEmpty() ? std::nullopt : std::optional<uint16_t>(FUsers->PortOfRow(selected.front().row()));
+  FUpdatingUsers = true;
+  FUsers->Update(FPeerMap.Entries());
+  const int row = selectedPort ? FUsers->RowOfPort(*selectedPort) : -1;
+  if (row < 0)
+    selection.clear();
+  else if (!selection.isRowSelected(row))
+    selection.setCurrentIndex(FUsers->index(row, 0), QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  FUpdatingUsers = false;
 }
 
 void TMainForm::LogChanged() {

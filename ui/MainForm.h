@@ -112,6 +112,8 @@ class TMainForm : public QMainWindow {
   void ClientChanged(bool AConnected, uint16_t APort);
   void LogChanged();
   void UserSelected(int ARow);
+  /// Shows the peer map in the user list, keeping the selection on the same client.
+  void UpdateUserRows();
   void RefreshUserCount();
   void RefreshPort();
 
@@ -123,6 +125,7 @@ class TMainForm : public QMainWindow {
   log::TLogItemList FPending;
   log::TPeerMap FPeerMap;
   uint16_t FCurrentFilterPort = 0;  // read and written on the window's thread only
+  bool FUpdatingUsers = false;      // the user list's rows are being changed, not chosen
   // Created after the log and the peer map, and destroyed first (in the destructor), because its
   // connection threads call back into them.
   std::unique_ptr<service::TFTPServer> FServer;

@@ -30,6 +30,8 @@ class TUserListModel : public QAbstractTableModel {
   void Update(const std::vector<log::TPeerMap::TEntry>& AEntries);
   /// The port a row stands for; 0 for the "모두보기" row.
   uint16_t PortOfRow(int ARow) const;
+  /// The row of a port (0 for port 0, the "모두보기" row); -1 when no row shows it.
+  int RowOfPort(uint16_t APort) const;
 
  private:
   std::vector<log::TPeerMap::TEntry> FEntries;

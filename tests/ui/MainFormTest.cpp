@@ -3,14 +3,21 @@
 
 #include <QAction>
 #include <QDir>
+#include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QToolBar>
 #include <QTreeView>
 
+#include <atomic>
 #include <memory>
+#include <thread>
 
 using namespace kobix;
 
@@ -132,6 +139,67 @@ class MainFormTest : public QObject {
     QCOMPARE(form.StatusPanel(1)->text(), QString("IP : "));
   }
 
+  void menusToolBarAndColumns() {
+    // Each menu's entries in order; "-" is a separator, "*" one of the maker's web pages.
+    const QList<QPair<QString, QStringList>> menus{
+        {"서버(&S)", {"서버 시작(&S)", "서버 중지(&T)", "-", "E&xit"}},
+        {"설정(&P)", {"설정(&P)"}},
+        {"도움말(&H)", {"*", "*", "*", "-", "도움말(&H)", "-", "KOBIX 서버는...(&B)"}},
+    };
+    const QList<QAction*> bar = Form().menuBar()->actions();
+    QCOMPARE(bar.size(), menus.size());
+    for (qsizetype i = 0; i < menus.size(); ++i) {
+      QCOMPARE(bar[i]->text(), menus[i].first);
+      QStringList entries;
+      for (QAction* action : bar[i]->menu()->actions()) {
+        if (action->isSeparator())
+          entries << "-";
+        else if (menus[i].second.value(entries.size()) == "*")
+          entries << (action->text().isEmpty() ? QString() : QString("*"));
+        else
+          entries << action->text();
+      }
+      QCOMPARE(entries, menus[i].second);
+    }
+    QAction* exit = bar[0]->menu()->actions().last();
+    QCOMPARE(exit->toolTip(), QString("Exit"));
+    QCOMPARE(exit->statusTip(), QString("Quits the application"));
+
+    // Large captioned buttons, each with an image of its own for the disabled state.
+    auto* toolBar = Form().findChild<QToolBar*>("ToolBar");
+    QVERIFY(toolBar);
+    QCOMPARE(toolBar->actions(), QList<QAction*>({Form().StartAction(), Form().StopAction(), Form().PreferencesAction()}));
+    QCOMPARE(toolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+    QCOMPARE(toolBar->iconSize(), QSize(32, 32));
+    for (QAction* action : toolBar->actions()) {
+      const QIcon icon = action->icon();
+      QVERIFY2(!icon.availableSizes(QIcon::Normal).isEmpty(), qPrintable(action->text()));
+      QVERIFY2(!icon.availableSizes(QIcon::Disabled).isEmpty(), qPrintable(action->text()));
+      QVERIFY(icon.pixmap(32, QIcon::Normal).toImage() != icon.pixmap(32, QIcon::Disabled).toImage());
+    }
+
+    // The columns: captions and widths; the address column of the users and the text column of
+    // the log take the room that is left.
+    const auto headers = [](const QTreeView& AView) {
+      QStringList texts;
+      for (int column = 0; column < AView.model()->columnCount(); ++column)
+        texts << AView.model()->headerData(column, Qt::Horizontal).toString();
+      return texts;
+    };
+    QCOMPARE(headers(Users()), QStringList({"아이피", "포트"}));
+    QCOMPARE(headers(Logs()), QStringList({"아이피", "포트", "작업내역"}));
+    QCOMPARE(Users().header()->sectionResizeMode(0), QHeaderView::Stretch);
+    QCOMPARE(Users().header()->sectionSize(1), 60);
+    QCOMPARE(Users().maximumWidth(), 200);
+    QCOMPARE(Logs().header()->sectionSize(0), 110);
+    QCOMPARE(Logs().header()->sectionSize(1), 60);
+    QVERIFY(Logs().header()->stretchLastSection());
+    for (QTreeView* view : {&Users(), &Logs()}) {
+      QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);
+      QCOMPARE(view->editTriggers(), QAbstractItemView::NoEditTriggers);
+    }
+  }
+
   void startAndStopThroughTheActions() {
     Start();
     QVERIFY(!Form().StartAction()->isEnabled());
@@ -170,6 +238,46 @@ class MainFormTest : public QObject {
     const int row = static_cast<int>(Column(Logs(), 2).indexOf("Recv : NOOP"));
     QCOMPARE(Cell(Logs(), row, 0), QString("127.0.0.1"));
     QCOMPARE(Cell(Logs(), row, 1), QString::number(client.Port()));
+
+    // A status text is kept whole, with no client, even one that looks like a trace line.
+    Form().Server().OnStatus(Form().Server(), 0, "127.0.0.1:" + std::to_string(client.Port()) + " Listening");
+    QTRY_COMPARE_WITH_TIMEOUT(Column(Logs(), 2).last(), QString("127.0.0.1:%1 Listening").arg(client.Port()), WaitBound);
+    QCOMPARE(Cell(Logs(), Logs().model()->rowCount() - 1, 1), QString());
+  }
+
+  void traceLinesBecomeEntries_data() {
+    QTest::addColumn<QString>("line");  // %1 stands for the connected client's port
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<bool>("ofTheClient");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("command") << "127.0.0.1:%1 Recv : NOOP\r\n" << true << true << "Recv : NOOP";
+    QTest::newRow("two reply lines in one write") << "127.0.0.1:%1 Sent : 211-Features\r\n211 End\r\n" << true << true
+                                                  << "Sent : 211-Features211 End";
+    QTest::newRow("bare line feed stays") << "127.0.0.1:%1 Recv : NOOP\n" << true << true << "Recv : NOOP\n";
+    QTest::newRow("status line") << "127.0.0.1:%1 Stat Disconnected.\r\n" << true << true << "Stat Disconnected.";
+    QTest::newRow("unknown port is dropped") << "127.0.0.1:1 Recv : NOOP\r\n" << false << false << "";
+    QTest::newRow("no colon is kept whole") << "Server is up\r\n" << true << false << "Server is up";
+  }
+
+  void traceLinesBecomeEntries() {
+    QFETCH(QString, line);
+    QFETCH(bool, kept);
+    QFETCH(bool, ofTheClient);
+    QFETCH(QString, text);
+    Start();
+    TClient client(Port());
+    QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 2, WaitBound);  // the client is known
+    const auto before = Form().Logs().Count();
+
+    Form().Server().OnLog(Form().Server(), line.replace("%1", QString::number(client.Port())).toStdString());
+
+    const log::TLogItemList items = Form().Logs().Clone();
+    QCOMPARE(items.size() - before, kept ? 1u : 0u);
+    if (!kept) return;
+    QCOMPARE(QString::fromStdString(items.back()->GetLog()), text);
+    QCOMPARE(items.back()->GetIP(), ofTheClient ? 0x7F000001u : 0u);
+    QCOMPARE(items.back()->GetPort(), ofTheClient ? client.Port() : uint16_t(0));
+    QTRY_COMPARE_WITH_TIMEOUT(Column(Logs(), 2).last(), text, WaitBound);
   }
 
   void filtersOneClientAndShowsAllAgain() {
@@ -195,6 +303,19 @@ class MainFormTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 2, WaitBound);
     QCOMPARE(Form().CurrentFilterPort(), first.Port());
     QCOMPARE(Logs().model()->rowCount(), 4);
+    QCOMPARE(Users().currentIndex().row(), RowOfPort(first.Port()));
+
+    // Nor does the selected client leaving: its entries stay in view.
+    const uint16_t firstPort = first.Port();
+    first.Close();
+    QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 1, WaitBound);
+    QCoreApplication::processEvents();
+    QCOMPARE(Form().CurrentFilterPort(), firstPort);
+    QVERIFY(Users().selectionModel()->selectedRows().isEmpty());  // no other client's row instead
+    QVERIFY(Logs().model()->rowCount() >= 4);  // its "Disconnected." line may or may not be kept
+    QCOMPARE(Cell(Logs(), 0, 2), QString("Recv : NOOP"));
+    QCOMPARE(Cell(Logs(), 2, 2), QString("Recv : SYST"));
+    for (const QString& port : Column(Logs(), 1)) QCOMPARE(port, QString::number(firstPort));
 
     SelectUserRow(0);
     QCOMPARE(Form().CurrentFilterPort(), uint16_t(0));
@@ -207,6 +328,9 @@ class MainFormTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(Cell(Logs(), 999, 2), QString("1099"));
     QCOMPARE(Cell(Logs(), 0, 2), QString("100"));
+    // The list follows the newest entry.
+    QVERIFY(Logs().verticalScrollBar()->maximum() > 0);
+    QCOMPARE(Logs().verticalScrollBar()->value(), Logs().verticalScrollBar()->maximum());
 
     Form().SetFilterPort(1);
     QCOMPARE(Logs().model()->rowCount(), 0);
@@ -238,6 +362,66 @@ class MainFormTest : public QObject {
     // Once the port is free, the next start succeeds.
     holder.close();
     Start();
+  }
+
+  void entriesAddedWhileTheViewIsRebuiltAppearOnce() {
+    // Connection threads add entries while the window's thread rebuilds the view again and again;
+    // then the view is rebuilt while entries still wait to be shown, and more arrive after that.
+    // Once everything posted is handled, the view holds exactly the store's entries of its port,
+    // each once and in the store's order.
+    constexpr int Threads = 4;
+    constexpr int EntriesPerThread = 200;
+    constexpr int Late = 10;
+    const auto addFromAThread = [this](const std::string& AName) {
+      std::thread([this, AName] {
+        for (int i = 0; i < Late; ++i) Form().AddLogEntry(1, static_cast<uint16_t>(1 + i % 2), AName + std::to_string(i));
+      }).join();
+    };
+    for (uint16_t lastPort : {uint16_t(0), uint16_t(1)}) {
+      FForm.reset();
+      init();
+      std::atomic<int> running = Threads;
+      std::vector<std::thread> threads;
+      for (int t = 0; t < Threads; ++t)
+        threads.emplace_back([this, t, &running] {
+          for (int i = 0; i < EntriesPerThread; ++i)
+            Form().AddLogEntry(0x7F000001, static_cast<uint16_t>(1 + t % 2), std::to_string(t) + "-" + std::to_string(i));
+          --running;
+        });
+      for (int round = 0; running > 0 || round < 3; ++round) {
+        Form().SetFilterPort(static_cast<uint16_t>(round % 3));
+        QCoreApplication::processEvents();
+      }
+      for (std::thread& thread : threads) thread.join();
+      Form().SetFilterPort(lastPort == 0 ? 2 : 0);
+      QCoreApplication::sendPostedEvents(&Form());
+
+      addFromAThread("before rebuild ");
+      Form().SetFilterPort(lastPort);
+      addFromAThread("after rebuild ");
+      QCoreApplication::sendPostedEvents(&Form());
+
+      QStringList expected;
+      for (const auto& item : lastPort == 0 ? Form().Logs().Clone() : Form().Logs().Items(lastPort))
+        expected << QString::fromStdString(item->GetLog());
+      const int all = Threads * EntriesPerThread + 2 * Late;  // below the capacity: nothing is evicted
+      QCOMPARE(expected.size(), lastPort == 0 ? all : all / 2);
+      QCOMPARE(Column(Logs(), 2), expected);
+    }
+  }
+
+  void portOutsideSixteenBitsFailsTheStart() {
+    // Cut to 16 bits, 70000 would be served on port 4464 and -1 on 65535.
+    for (int port : {70000, -1, 65536}) {
+      FForm.reset();
+      init();
+      FPreference.FPort = port;
+      Form().StartAction()->trigger();
+      QVERIFY(!Form().Server().Active());
+      QVERIFY(Form().StartAction()->isEnabled());
+      QCOMPARE(StoredTexts(Form().Logs()),
+               QStringList({"Starting KOBIX server.", QString("Server exception with \"Port %1 is not a TCP port (0 to 65535).\"").arg(port)}));
+    }
   }
 
   void errorsReachingTheEventLoopAreKeptInTheStore() {
@@ -280,6 +464,39 @@ class MainFormTest : public QObject {
     };
     Form().PreferencesAction()->trigger();
     QCOMPARE(Form().Server().Port(), uint16_t(2121));
+
+    // Every setting reaches the server, each one flipped from what the last apply gave it, and
+    // the folder list is replaced, not added to.
+    for (bool flag : {false, true}) {
+      Form().OnShowPreferences = [flag](ui::TMainForm& AForm) {
+        settings::TPreference& preference = AForm.Preference();
+        preference.FAllowAnonymous = flag;
+        preference.FGreetingMessage = flag ? "Hi\nthere" : "Welcome";
+        preference.FUsername = flag ? "one" : "two";
+        preference.FPassword = flag ? "secret" : "";
+        preference.FPort = flag ? 2122 : 2123;
+        preference.FMaxUsers = flag ? 1 : 5;
+        preference.FReadOnly = flag;
+        preference.FShowHiddenFiles = !flag;
+        preference.FShowSystemFiles = flag;
+        preference.FDirList = flag ? std::vector<service::TFTPDirectoryAlias>{{"A", "/a"}, {"B", "/b"}}
+                                   : std::vector<service::TFTPDirectoryAlias>{{"C", "/c"}};
+        return true;
+      };
+      Form().PreferencesAction()->trigger();
+      const service::TFTPServer& server = Form().Server();
+      QCOMPARE(server.AllowAnonymous(), flag);
+      QCOMPARE(server.GreetingMessage(), Form().Preference().FGreetingMessage);
+      QCOMPARE(server.UserName(), Form().Preference().FUsername);
+      QCOMPARE(server.PassWord(), Form().Preference().FPassword);
+      QCOMPARE(server.Port(), uint16_t(Form().Preference().FPort));
+      QCOMPARE(server.MaxConnections(), Form().Preference().FMaxUsers);
+      QCOMPARE(server.ReadOnly(), flag);
+      QCOMPARE(server.ShowHiddenFiles(), !flag);
+      QCOMPARE(server.ShowSystemFiles(), flag);
+      QVERIFY(server.Aliases() == Form().Preference().FDirList);
+      QCOMPARE(Form().StatusPanel(2)->text(), QString("Port : %1").arg(Form().Preference().FPort));
+    }
   }
 
   void preferencesClosedWithOkApplyWhileTheServerRuns() {
