@@ -86,12 +86,26 @@ fi
 check_mode_z round-trip "round trip"
 
 # pget -n 4: the server opens a file for download denying all other access, so the pieces that
-# ask for the same file at once are refused (550) and lftp fetches their parts over the connections
-# it already has; whichever way the pieces go, the result must be the file.
+# ask for the same file at once are refused (550, the sharing error). Which pieces lose is a matter
+# of timing: mostly lftp fetches their parts over the connections it already has and ends with the
+# file, but when the first piece is the one refused, lftp gives up. So the check is: pget ends with
+# the whole file, or it failed on the sharing refusal and nothing else, and the server still hands
+# out the file to a plain get afterwards.
 if run_lftp segmented "pget -n 4 /A/segmented.txt -o $WORK/down/segmented.txt"; then
   if cmp "$WORK/srv/segmented.txt" "$WORK/down/segmented.txt"; then echo "ok   segmented download"; else fail "segmented download (bytes differ)"; fi
+elif grep -q -- '<--- 550 Cannot open file .* Resource temporarily unavailable' "$WORK/segmented.log" &&
+     ! grep -- '<--- [45][0-9][0-9] ' "$WORK/segmented.log" |
+       grep -v -e 'Resource temporarily unavailable' -e "'AUTH TLS': command not understood" | grep -q .; then
+  rm -f "$WORK/down/segmented.txt"
+  wait_sessions_ended
+  if run_lftp segmented-again "get /A/segmented.txt -o $WORK/down/segmented.txt" &&
+     cmp "$WORK/srv/segmented.txt" "$WORK/down/segmented.txt"; then
+    echo "ok   segmented download refused by the sharing rule; the file downloads afterwards"
+  else
+    fail "download after a refused segmented download (lftp failed or bytes differ)"
+  fi
 else
-  fail "segmented download (lftp exit status $?)"
+  fail "segmented download (lftp failed other than on the sharing refusal)"
 fi
 check_mode_z segmented "segmented download"
 
@@ -99,6 +113,7 @@ check_mode_z segmented "segmented download"
 # and the compressed stream the server sends starts at that offset.
 RESUMED=0
 for offset in 1 65536 1000001 5999999; do
+  wait_sessions_ended
   head -c "$offset" "$WORK/srv/segmented.txt" >"$WORK/down/resumed.txt"
   if run_lftp "resume-$offset" "get -c /A/segmented.txt -o $WORK/down/resumed.txt" &&
      cmp "$WORK/srv/segmented.txt" "$WORK/down/resumed.txt"; then

@@ -32,3 +32,17 @@ start_serverd() {  # PASSWORD [more kobix-serverd options]
   done
   echo "kobix-serverd did not start:"; cat "$WORK/server.out"; exit 1
 }
+
+# Waits (at most 10 s) until every session the server has accepted has ended. A client program may
+# exit a moment before the server has closed its side, and a session still closing keeps the file it
+# transferred locked against the next job.
+wait_sessions_ended() {
+  local connected ended
+  for _ in $(seq 1 100); do
+    connected=$(grep -c ' Stat Connected\.$' "$WORK/server.out")
+    ended=$(grep -c ' Stat Disconnected\.$' "$WORK/server.out")
+    [ "$connected" = "$ended" ] && return 0
+    sleep 0.1
+  done
+  echo "sessions still open after 10 s: $connected connected, $ended ended"
+}
