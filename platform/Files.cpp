@@ -8,12 +8,17 @@
 #include <atomic>
 #include <cerrno>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 namespace kobix::platform {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// Folders with at least this many entries are looked up by two threads.
+constexpr size_t SharedLookupMinimum = 4096;
 
 // Seconds between 1601-01-01 (file time zero) and 1970-01-01.
 constexpr int64_t FileTimeUnixOffsetSeconds = 11644473600;
@@ -103,6 +108,27 @@ bool SetTimes(const std::string& APath, TDateTime AUTC, bool AWrite) {
   return utimensat(AT_FDCWD, APath.c_str(), times, 0) == 0;
 }
 
+// Runs ALookUp over the index range [0, ACount): a large range in two halves, the second on a
+// thread of its own that ends before this returns; a small one (or when no thread can be had)
+// on the calling thread alone.
+void LookUpShared(size_t ACount, const std::function<void(size_t, size_t)>& ALookUp) {
+  static const bool severalCores = std::thread::hardware_concurrency() > 1;
+  if (ACount < SharedLookupMinimum || !severalCores) {
+    ALookUp(0, ACount);
+    return;
+  }
+  const size_t half = ACount / 2;
+  std::thread helper;
+  try {
+    helper = std::thread(ALookUp, half, ACount);
+  } catch (const std::system_error&) {
+    ALookUp(0, ACount);
+    return;
+  }
+  ALookUp(0, half);
+  helper.join();
+}
+
 }  // namespace
 
 bool FindEntry(const std::string& APath, TFindData& AData) {
@@ -122,15 +148,21 @@ bool EnumerateFolder(const std::string& APath, const std::function<void(const TF
   if (APath.empty() || HoldsNul(APath)) return false;
   DIR* folder = opendir(APath.c_str());
   if (folder == nullptr) return false;
+  // The names come first, then one lookup each: the lookups are nearly the whole cost of a large
+  // folder, and with the names at hand they can be shared out between threads.
+  std::vector<TFindData> entries;
+  while (const dirent* entry = readdir(folder)) entries.emplace_back().Name = entry->d_name;
+  std::vector<unsigned char> found(entries.size());
   const int descriptor = dirfd(folder);
-  TFindData data;
-  while (const dirent* entry = readdir(folder)) {
-    if (!StatEntry(descriptor, entry->d_name, data)) continue;
-    data.Name = entry->d_name;
-    MarkHidden(data);
-    ACallback(data);
-  }
+  LookUpShared(entries.size(), [&](size_t AFrom, size_t ATo) {
+    for (size_t i = AFrom; i < ATo; ++i) found[i] = StatEntry(descriptor, entries[i].Name.c_str(), entries[i]);
+  });
   closedir(folder);
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (!found[i]) continue;  // gone since the folder was read
+    MarkHidden(entries[i]);
+    ACallback(entries[i]);
+  }
   return true;
 }
 

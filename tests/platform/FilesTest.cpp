@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <string>
+#include <vector>
 
 #include "common/TempTree.h"
 
@@ -90,6 +93,36 @@ TEST_F(FilesTest, EnumerateFolderGivesEveryEntryOnceWithDotEntries) {
   EXPECT_EQ(seen[".b"].Attributes, faHidden);
   EXPECT_EQ(seen["c"].Attributes, faDirectory);
   EXPECT_FALSE(EnumerateFolder(FTree.Path("missing"), [](const TFindData&) {}));
+}
+
+// A large folder is looked up by more than one thread: every entry must still come once, in the
+// order the folder is read, with its own size and kind.
+TEST_F(FilesTest, EnumerateLargeFolderKeepsTheFolderOrderAndEachEntrysFacts) {
+  constexpr int Count = 9000;
+  for (int i = 0; i < Count; ++i) {
+    const std::string name = "f" + std::to_string(i);
+    if (i % 1000 == 7)
+      FTree.MakeFolder(name);
+    else
+      FTree.WriteFile(name, std::string(static_cast<size_t>(i % 13), 'x'));
+  }
+  std::vector<std::string> folderOrder;
+  DIR* folder = opendir(FTree.Root().c_str());
+  ASSERT_NE(folder, nullptr);
+  while (const dirent* entry = readdir(folder)) folderOrder.emplace_back(entry->d_name);
+  closedir(folder);
+
+  std::vector<std::string> order;
+  ASSERT_TRUE(EnumerateFolder(FTree.Root(), [&](const TFindData& data) {
+    order.push_back(data.Name);
+    if (data.Name[0] != 'f') return;
+    const int i = std::stoi(data.Name.substr(1));
+    const bool isFolder = i % 1000 == 7;
+    EXPECT_EQ(data.Attributes, isFolder ? faDirectory : 0u) << data.Name;
+    EXPECT_EQ(data.Size, isFolder ? 0 : i % 13) << data.Name;
+  }));
+  EXPECT_EQ(order, folderOrder);
+  EXPECT_EQ(order.size(), Count + 2u);
 }
 
 TEST_F(FilesTest, StreamReadsWritesSeeksAndResizes) {
