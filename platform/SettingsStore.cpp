@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/UserFolders.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -137,16 +139,7 @@ bool SyncFolder(const std::string& AFolder) {
 
 }  // namespace
 
-std::string SettingsFileName() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.config";
-  }
-  return base + "/KOBIXServer/settings.json";
-}
+std::string SettingsFileName() { return ConfigFolder() + "/KOBIXServer/settings.json"; }
 
 TSettingsStore::TSettingsStore() : TSettingsStore(SettingsFileName()) {}
 
