@@ -14,6 +14,8 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace kobix::platform {
 
@@ -63,6 +65,23 @@ std::vector<std::string> SplitKeyPath(const std::string& APath) {
     part.clear();
   }
   return parts;
+}
+
+// No store this program writes nests deeper than a dozen levels. Copying or writing a tree nested
+// many thousand levels deep would run out of stack, so a file nested deeper than this is not a
+// store; the check itself walks the tree without recursion.
+constexpr size_t MaxDepth = 256;
+
+bool Shallow(const TJson& ARoot) {
+  std::vector<std::pair<const TJson*, size_t>> pending{{&ARoot, 1}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth > MaxDepth) return false;
+    for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
+  }
+  return true;
 }
 
 // A key object whose "keys" and "values" members, where present, are objects, all the way down.
@@ -166,7 +185,7 @@ void TSettingsStore::Load() {
     return;
   }
   TJson root = TJson::parse(text, nullptr, false);
-  if (!root.is_discarded() && WellFormedKey(root)) {
+  if (!root.is_discarded() && Shallow(root) && WellFormedKey(root)) {
     FTree->Root = std::move(root);
     return;
   }

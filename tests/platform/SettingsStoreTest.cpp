@@ -111,10 +111,20 @@ TEST_F(SettingsStoreTest, ValuesOfOtherKindsExistButDoNotRead) {
   EXPECT_EQ(store.DamagedFileName(), "");
 }
 
+std::string Repeated(const std::string& AText, size_t ACount) {
+  std::string text;
+  for (size_t i = 0; i < ACount; ++i) text += AText;
+  return text;
+}
+
 TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
-  for (const char* damaged : {"{\"keys\": {\"Software\": ", "not json at all", "[1, 2]", R"({"keys": []})",
-                              R"({"keys": {"Software": {"values": "text"}}})", ""}) {
-    SCOPED_TRACE(damaged);
+  // Valid JSON nested far deeper than any store: keys in keys, and one value of nested lists.
+  const std::string deepKeys = Repeated(R"({"keys": {"a": )", 100000) + "{}" + Repeated("}}", 100000);
+  const std::string deepValue = R"({"values": {"x": )" + Repeated("[", 100000) + Repeated("]", 100000) + "}}";
+  for (const std::string& damaged : {std::string("{\"keys\": {\"Software\": "), std::string("not json at all"), std::string("[1, 2]"),
+                                     std::string(R"({"keys": []})"), std::string(R"({"keys": {"Software": {"values": "text"}}})"),
+                                     std::string(), deepKeys, deepValue}) {
+    SCOPED_TRACE(damaged.substr(0, 40));
     TTempTree tree;
     tree.WriteFile("settings.json", damaged);
     const std::string file = tree.Path("settings.json");
