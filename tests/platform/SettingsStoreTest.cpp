@@ -24,11 +24,15 @@ class SettingsStoreTest : public ::testing::Test {
   TTempTree FTree;
 };
 
+// A path named on an older Korean system (EUC-KR), with a stray byte and a zero byte after it.
+const std::string NotUtf8("EUC-KR|/home/\xb9\xae\xbc\xad \xff\0end", 23);
+
 TEST_F(SettingsStoreTest, ValuesKeepTheirTypeAcrossAFlush) {
   {
     TSettingsStore store(File());
     ASSERT_TRUE(store.OpenKey(Root, true));
     store.WriteString("Text", "héllo|/a b");
+    store.WriteString("Bytes", NotUtf8);
     store.WriteInteger("Number", -7);
     store.WriteInteger("Max", 2147483647);
     ASSERT_TRUE(store.Flush());
@@ -39,6 +43,8 @@ TEST_F(SettingsStoreTest, ValuesKeepTheirTypeAcrossAFlush) {
   int32_t number = 0;
   EXPECT_TRUE(store.ReadString("Text", text));
   EXPECT_EQ(text, "héllo|/a b");
+  EXPECT_TRUE(store.ReadString("Bytes", text));
+  EXPECT_EQ(text, NotUtf8) << "text that is not UTF-8 comes back byte for byte";
   EXPECT_TRUE(store.ReadInteger("Number", number));
   EXPECT_EQ(number, -7);
   EXPECT_TRUE(store.ReadInteger("Max", number));
@@ -94,10 +100,12 @@ TEST_F(SettingsStoreTest, KeysOpenCreateAndDelete) {
 
 TEST_F(SettingsStoreTest, ValuesOfOtherKindsExistButDoNotRead) {
   FTree.WriteFile("cfg/settings.json", R"({"values": {"Float": 1.5, "Bool": true, "Big": 4294967296, "Below": -2147483649,
-      "List": [1], "Nothing": null, "Object": {}, "Unsigned": 4000000000, "Fine": 21}})");
+      "List": [1], "Nothing": null, "Object": {}, "Unsigned": 4000000000, "Fine": 21, "OddBytes": {"bytes": "414"},
+      "BadBytes": {"bytes": "4g"}, "MoreThanBytes": {"bytes": "41", "x": 1}, "NumberBytes": {"bytes": 65}}})");
   TSettingsStore store(File());
   ASSERT_TRUE(store.OpenKey("", false));
-  for (const char* name : {"Float", "Bool", "Big", "Below", "List", "Nothing", "Object", "Unsigned"}) {
+  for (const char* name :
+       {"Float", "Bool", "Big", "Below", "List", "Nothing", "Object", "Unsigned", "OddBytes", "BadBytes", "MoreThanBytes", "NumberBytes"}) {
     SCOPED_TRACE(name);
     std::string text;
     int32_t number = 0;

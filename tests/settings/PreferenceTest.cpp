@@ -159,7 +159,7 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   saved.FMaxUsers = 5;
   saved.FShowHiddenFiles = true;
   saved.FShowSystemFiles = true;
-  saved.FDirList = {{"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}};
+  saved.FDirList = {{"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}, {"문서", "/home/me/\xb9\xae\xbc\xad"}};
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
 
   const TPreference loaded = Loaded();
