@@ -1,5 +1,7 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/UserFolders.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,12 +14,15 @@
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace kobix::platform {
 
 // The file holds the root key. A key is an object with the optional members "values" (name to
-// value: a JSON string is a text value, a JSON integer in the 32-bit range an integer value, any
-// other JSON value one of a type this program does not read) and "keys" (name to key).
+// value: a JSON string, or an object {"bytes": "<hex>"} for text that is not UTF-8, is a text
+// value, a JSON integer in the 32-bit range an integer value, any other JSON value one of a type
+// this program does not read) and "keys" (name to key).
 // ordered_json keeps the members in the order they were inserted, so values list as written.
 using TJson = nlohmann::ordered_json;
 
@@ -63,6 +68,23 @@ std::vector<std::string> SplitKeyPath(const std::string& APath) {
   return parts;
 }
 
+// No store this program writes nests deeper than a dozen levels. Copying or writing a tree nested
+// many thousand levels deep would run out of stack, so a file nested deeper than this is not a
+// store; the check itself walks the tree without recursion.
+constexpr size_t MaxDepth = 256;
+
+bool Shallow(const TJson& ARoot) {
+  std::vector<std::pair<const TJson*, size_t>> pending{{&ARoot, 1}};
+  while (!pending.empty()) {
+    const auto [node, depth] = pending.back();
+    pending.pop_back();
+    if (!node->is_structured()) continue;
+    if (depth > MaxDepth) return false;
+    for (const auto& child : *node) pending.emplace_back(&child, depth + 1);
+  }
+  return true;
+}
+
 // A key object whose "keys" and "values" members, where present, are objects, all the way down.
 bool WellFormedKey(const TJson& AKey) {
   if (!AKey.is_object()) return false;
@@ -104,6 +126,55 @@ const TJson* FindValue(const TJson* AKey, const std::string& AName) {
   return found == values->end() ? nullptr : &*found;
 }
 
+// JSON text is Unicode, but a folder path on this system may be any bytes (a name from an older
+// Korean system is often EUC-KR). Text that is not UTF-8 is kept as {"bytes": "<hex>"}, so that
+// it reads back exactly as it was written instead of with its bad bytes replaced.
+constexpr const char* BytesMember = "bytes";
+
+TJson TextValue(const std::string& AText) {
+  TJson value = AText;
+  try {
+    (void)value.dump();  // the library's own check that the text is UTF-8
+    return value;
+  } catch (const TJson::type_error&) {
+  }
+  static constexpr char Digits[] = "0123456789abcdef";
+  std::string hex;
+  for (const char c : AText) {
+    hex += Digits[static_cast<unsigned char>(c) >> 4];
+    hex += Digits[static_cast<unsigned char>(c) & 0x0f];
+  }
+  TJson bytes = TJson::object();
+  bytes[BytesMember] = hex;
+  return bytes;
+}
+
+int HexValue(char A) {
+  if (A >= '0' && A <= '9') return A - '0';
+  if (A >= 'a' && A <= 'f') return A - 'a' + 10;
+  if (A >= 'A' && A <= 'F') return A - 'A' + 10;
+  return -1;
+}
+
+// The text of a value written by TextValue; false for a value of any other kind.
+bool TextOf(const TJson& AValue, std::string& AText) {
+  if (AValue.is_string()) {
+    AText = AValue.get<std::string>();
+    return true;
+  }
+  if (!AValue.is_object() || AValue.size() != 1 || !AValue.contains(BytesMember) || !AValue.at(BytesMember).is_string()) return false;
+  const std::string& hex = AValue.at(BytesMember).get_ref<const std::string&>();
+  if (hex.size() % 2 != 0) return false;
+  std::string text;
+  for (size_t i = 0; i < hex.size(); i += 2) {
+    const int high = HexValue(hex[i]), low = HexValue(hex[i + 1]);
+    if (high < 0 || low < 0) return false;
+    text += static_cast<char>(high << 4 | low);
+  }
+  AText = std::move(text);
+  return true;
+}
+
 std::string DamagedName(const std::string& AFileName) {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
@@ -137,16 +208,7 @@ bool SyncFolder(const std::string& AFolder) {
 
 }  // namespace
 
-std::string SettingsFileName() {
-  std::string base;
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;
-  } else {
-    const char* home = std::getenv("HOME");
-    base = std::string(home && *home ? home : "/tmp") + "/.config";
-  }
-  return base + "/KOBIXServer/settings.json";
-}
+std::string SettingsFileName() { return ConfigFolder() + "/KOBIXServer/settings.json"; }
 
 TSettingsStore::TSettingsStore() : TSettingsStore(SettingsFileName()) {}
 
@@ -173,7 +235,7 @@ void TSettingsStore::Load() {
     return;
   }
   TJson root = TJson::parse(text, nullptr, false);
-  if (!root.is_discarded() && WellFormedKey(root)) {
+  if (!root.is_discarded() && Shallow(root) && WellFormedKey(root)) {
     FTree->Root = std::move(root);
     return;
   }
@@ -210,9 +272,7 @@ bool TSettingsStore::ValueExists(const std::string& AName) const {
 
 bool TSettingsStore::ReadString(const std::string& AName, std::string& AValue) const {
   const TJson* value = FindValue(WalkKeys(FTree->Root, FCurrentKey, false), AName);
-  if (!value || !value->is_string()) return false;
-  AValue = value->get<std::string>();
-  return true;
+  return value && TextOf(*value, AValue);
 }
 
 bool TSettingsStore::ReadInteger(const std::string& AName, int32_t& AValue) const {
@@ -236,7 +296,7 @@ void TSettingsStore::WriteString(const std::string& AName, const std::string& AV
   TJson& values = key["values"];
   if (values.is_null()) values = TJson::object();
   const auto found = FindMember(values, AName);
-  (found == values.end() ? values[AName] : *found) = AValue;
+  (found == values.end() ? values[AName] : *found) = TextValue(AValue);
   FChanged = true;
 }
 
@@ -283,7 +343,8 @@ bool TSettingsStore::Flush() {
   std::string temp = FFileName + ".tmp-XXXXXX";
   const int handle = mkstemp(temp.data());  // mode 0600
   if (handle < 0) return false;
-  // Texts that are not UTF-8 are written with U+FFFD in place of the bad bytes instead of failing.
+  // Texts are UTF-8 or kept as bytes (TextValue); a name that is not UTF-8 (this program writes
+  // none) is written with U+FFFD in place of the bad bytes instead of failing the save.
   const std::string text = FTree->Root.dump(2, ' ', false, TJson::error_handler_t::replace) + "\n";
   const bool written = WriteAll(handle, text) && fchmod(handle, 0600) == 0 && fsync(handle) == 0;
   if (close(handle) != 0 || !written) {

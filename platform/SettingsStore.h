@@ -8,8 +8,8 @@
 
 namespace kobix::platform {
 
-/// Where this user's settings live: $XDG_CONFIG_HOME/KOBIXServer/settings.json, with
-/// $XDG_CONFIG_HOME taken as $HOME/.config when it is unset, empty or not an absolute path.
+/// Where this user's settings live: KOBIXServer/settings.json in the user's configuration folder
+/// ($XDG_CONFIG_HOME, taken as ~/.config when it is unset, empty or not an absolute path).
 std::string SettingsFileName();
 
 /// The per-user store of settings: a tree of keys, each with named values that are either text or a

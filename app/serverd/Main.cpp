@@ -47,6 +47,19 @@ void PrintConnectHint(app::TActivityPrinter& APrinter, const settings::TPreferen
   APrinter.PrintLine(APreference.FReadOnly ? "Clients may only read." : "Clients may read and write.");
 }
 
+// Reading the store moves a file that is not a settings file aside. The settings then start from
+// the defaults, the default account included, which the user of a server without a window would
+// otherwise never learn.
+void WarnAboutAnUnusableStore() {
+  const platform::TSettingsStore store;
+  if (!store.DamagedFileName().empty())
+    std::fprintf(stderr, "kobix-serverd: warning: %s could not be read as settings; it is kept as %s and the defaults are used.\n",
+                 platform::SettingsFileName().c_str(), store.DamagedFileName().c_str());
+  else if (store.ReadOnly())
+    std::fprintf(stderr, "kobix-serverd: warning: %s cannot be read; the defaults are used and the file is left as it is.\n",
+                 platform::SettingsFileName().c_str());
+}
+
 int Fail(const std::string& AMessage, bool AShowUsage) {
   std::fprintf(stderr, "kobix-serverd: %s\n", AMessage.c_str());
   if (AShowUsage) std::fprintf(stderr, "\n%s", app::DaemonUsage());
@@ -70,10 +83,17 @@ int main(int argc, char** argv) {
       std::printf("kobix-serverd %s\n", Version);
       return 0;
     }
+    WarnAboutAnUnusableStore();
     preference.LoadFromRegistry(settings::SettingsRootPath);
     app::ApplyDaemonOptions(options, preference);
   } catch (const std::invalid_argument& e) {
     return Fail(e.what(), true);
+  }
+  // A stored port is not range-checked when it is loaded; one that is no TCP port would otherwise
+  // be cut to 16 bits and the server would listen on a port nobody asked for.
+  if (preference.FPort < 0 || preference.FPort > 65535) {
+    std::fprintf(stderr, "kobix-serverd: the stored port %d is not a TCP port (0 to 65535); give one with --port.\n", preference.FPort);
+    return 1;
   }
   if (options.Save && !preference.SaveToRegistry(settings::SettingsRootPath)) {
     std::fprintf(stderr, "kobix-serverd: could not write the settings to %s\n", platform::SettingsFileName().c_str());

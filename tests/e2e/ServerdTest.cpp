@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <regex>
 
 #include "common/FtpTestClient.h"
 #include "common/ServerdProcess.h"
 #include "common/TempTree.h"
 #include "e2e/DaemonRun.h"
+#include "platform/LocalAddresses.h"
+#include "platform/SettingsStore.h"
 
 // kobix-serverd as its users run it: start-up line, greeting, logins, activity lines, stopping by
 // signal, and the exit codes of runs that cannot start.
@@ -205,20 +208,67 @@ TEST_F(ServerdTest, ASaveThatCannotBeWrittenExitsWithOneAndNamesTheFile) {
   EXPECT_EQ(run.RemainingOutput(), "");
 }
 
-TEST_F(ServerdTest, AFirstStartServesTheHomeFolderUnderDocuments) {
+TEST_F(ServerdTest, AFirstStartServesTheHomeFolderUnderDocumentsAndNamesThisMachinesAddress) {
   TDaemonRun run({"--port", "0"}, {"XDG_CONFIG_HOME=" + FTree.Path("config"), "XDG_DOCUMENTS_DIR=" + FTree.Path("Documents")});
-  ASSERT_NE(run.ReadListeningPort(), 0);
-  bool served = false, loopback = false;
+  const uint16_t port = run.ReadListeningPort();
+  ASSERT_NE(port, 0);
+  // Other machines reach this one at its first local address (the same as loopback on a machine
+  // without a network).
+  const std::vector<std::string> local = platform::LocalIPv4Addresses();
+  const std::string address = local.empty() ? "127.0.0.1" : local.front();
+  bool served = false, loopback = false, reachable = false;
   for (int i = 0; i < 20; ++i) {
     const auto line = run.ReadLine();
     ASSERT_TRUE(line.has_value());
-    loopback = loopback || line->rfind("Connect to ftp://127.0.0.1:", 0) == 0;
+    loopback = loopback || *line == "Connect to ftp://127.0.0.1:" + std::to_string(port) + "/";
+    reachable = reachable || *line == "Connect to ftp://" + address + ":" + std::to_string(port) + "/";
     served = served || *line == "Serving /Home from " + FTree.Path("Documents") + "/KOBIXServer";
     if (line->rfind("Clients may", 0) == 0) break;
   }
   EXPECT_TRUE(loopback);
+  EXPECT_TRUE(reachable) << address;
   EXPECT_TRUE(served);
   EXPECT_TRUE(FTree.Exists("Documents/KOBIXServer"));
+  EXPECT_TRUE(FTree.Exists("config/KOBIXServer/settings.json")) << "the settings key is made at the first start";
+}
+
+TEST_F(ServerdTest, ADamagedSettingsFileIsKeptAndNamedAndTheDefaultsServe) {
+  FTree.WriteFile("config/KOBIXServer/settings.json", "{\"keys\": {\"Software\": ");
+  TDaemonRun run({"--port", "0", "--quiet"}, {"XDG_CONFIG_HOME=" + FTree.Path("config")});
+  const uint16_t port = run.ReadListeningPort();
+  ASSERT_NE(port, 0);
+  const std::string errors = run.Errors();
+  EXPECT_NE(errors.find("warning: " + FTree.Path("config/KOBIXServer/settings.json") + " could not be read as settings; it is kept as " +
+                        FTree.Path("config/KOBIXServer/settings.json.damaged-")),
+            std::string::npos)
+      << errors;
+  bool kept = false;
+  for (const auto& entry : std::filesystem::directory_iterator(FTree.Path("config/KOBIXServer")))
+    kept = kept || FTree.ReadFile("config/KOBIXServer/" + entry.path().filename().string()) == "{\"keys\": {\"Software\": ";
+  EXPECT_TRUE(kept);
+  TFtpTestClient client(port);
+  LogIn(client, "trelvox", "vorpalgrind");  // the default account
+}
+
+TEST_F(ServerdTest, AStoredPortThatIsNoTcpPortIsRefusedUnlessOneIsGiven) {
+  for (const int stored : {70000, -1}) {
+    SCOPED_TRACE(stored);
+    {
+      platform::TSettingsStore store(FTree.Path("config/KOBIXServer/settings.json"));
+      ASSERT_TRUE(store.OpenKey("Software\\Brantix\\KOBIXServer", true));
+      store.WriteInteger("Port", stored);
+      ASSERT_TRUE(store.Flush());
+    }
+    const std::vector<std::string> environment = {"XDG_CONFIG_HOME=" + FTree.Path("config")};
+    TDaemonRun refused(WithFolder({"--quiet"}), environment);
+    ASSERT_TRUE(refused.WaitExit(ExitWaitMs));
+    EXPECT_EQ(refused.ExitStatus(), 1);
+    EXPECT_NE(refused.Errors().find("the stored port " + std::to_string(stored) + " is not a TCP port"), std::string::npos)
+        << refused.Errors();
+    EXPECT_EQ(refused.RemainingOutput(), "");
+    TDaemonRun given(WithFolder({"--quiet", "--port", "0"}), environment);
+    EXPECT_NE(given.ReadListeningPort(), 0);
+  }
 }
 
 TEST_F(ServerdTest, PortInUseExitsWithOneAndTheEnginesMessage) {

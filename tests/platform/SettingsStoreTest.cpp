@@ -24,11 +24,15 @@ class SettingsStoreTest : public ::testing::Test {
   TTempTree FTree;
 };
 
+// A path named on an older Korean system (EUC-KR), with a stray byte and a zero byte after it.
+const std::string NotUtf8("EUC-KR|/home/\xb9\xae\xbc\xad \xff\0end", 23);
+
 TEST_F(SettingsStoreTest, ValuesKeepTheirTypeAcrossAFlush) {
   {
     TSettingsStore store(File());
     ASSERT_TRUE(store.OpenKey(Root, true));
     store.WriteString("Text", "héllo|/a b");
+    store.WriteString("Bytes", NotUtf8);
     store.WriteInteger("Number", -7);
     store.WriteInteger("Max", 2147483647);
     ASSERT_TRUE(store.Flush());
@@ -39,6 +43,8 @@ TEST_F(SettingsStoreTest, ValuesKeepTheirTypeAcrossAFlush) {
   int32_t number = 0;
   EXPECT_TRUE(store.ReadString("Text", text));
   EXPECT_EQ(text, "héllo|/a b");
+  EXPECT_TRUE(store.ReadString("Bytes", text));
+  EXPECT_EQ(text, NotUtf8) << "text that is not UTF-8 comes back byte for byte";
   EXPECT_TRUE(store.ReadInteger("Number", number));
   EXPECT_EQ(number, -7);
   EXPECT_TRUE(store.ReadInteger("Max", number));
@@ -94,10 +100,12 @@ TEST_F(SettingsStoreTest, KeysOpenCreateAndDelete) {
 
 TEST_F(SettingsStoreTest, ValuesOfOtherKindsExistButDoNotRead) {
   FTree.WriteFile("cfg/settings.json", R"({"values": {"Float": 1.5, "Bool": true, "Big": 4294967296, "Below": -2147483649,
-      "List": [1], "Nothing": null, "Object": {}, "Unsigned": 4000000000, "Fine": 21}})");
+      "List": [1], "Nothing": null, "Object": {}, "Unsigned": 4000000000, "Fine": 21, "OddBytes": {"bytes": "414"},
+      "BadBytes": {"bytes": "4g"}, "MoreThanBytes": {"bytes": "41", "x": 1}, "NumberBytes": {"bytes": 65}}})");
   TSettingsStore store(File());
   ASSERT_TRUE(store.OpenKey("", false));
-  for (const char* name : {"Float", "Bool", "Big", "Below", "List", "Nothing", "Object", "Unsigned"}) {
+  for (const char* name :
+       {"Float", "Bool", "Big", "Below", "List", "Nothing", "Object", "Unsigned", "OddBytes", "BadBytes", "MoreThanBytes", "NumberBytes"}) {
     SCOPED_TRACE(name);
     std::string text;
     int32_t number = 0;
@@ -111,10 +119,20 @@ TEST_F(SettingsStoreTest, ValuesOfOtherKindsExistButDoNotRead) {
   EXPECT_EQ(store.DamagedFileName(), "");
 }
 
+std::string Repeated(const std::string& AText, size_t ACount) {
+  std::string text;
+  for (size_t i = 0; i < ACount; ++i) text += AText;
+  return text;
+}
+
 TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
-  for (const char* damaged : {"{\"keys\": {\"Software\": ", "not json at all", "[1, 2]", R"({"keys": []})",
-                              R"({"keys": {"Software": {"values": "text"}}})", ""}) {
-    SCOPED_TRACE(damaged);
+  // Valid JSON nested far deeper than any store: keys in keys, and one value of nested lists.
+  const std::string deepKeys = Repeated(R"({"keys": {"a": )", 100000) + "{}" + Repeated("}}", 100000);
+  const std::string deepValue = R"({"values": {"x": )" + Repeated("[", 100000) + Repeated("]", 100000) + "}}";
+  for (const std::string& damaged : {std::string("{\"keys\": {\"Software\": "), std::string("not json at all"), std::string("[1, 2]"),
+                                     std::string(R"({"keys": []})"), std::string(R"({"keys": {"Software": {"values": "text"}}})"),
+                                     std::string(), deepKeys, deepValue}) {
+    SCOPED_TRACE(damaged.substr(0, 40));
     TTempTree tree;
     tree.WriteFile("settings.json", damaged);
     const std::string file = tree.Path("settings.json");

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <stdexcept>
 #include <thread>
 
 namespace kobix::settings {
@@ -97,6 +98,21 @@ TEST(IPAddrMonTest, ACheckKeepsThePreviousListAndReportsEachChangedPosition) {
   EXPECT_EQ(monitor.AdapterCount(), 1);
   EXPECT_EQ(events, (std::vector<std::string>{"0:192.168.0.10>192.168.0.11", "1:10.0.0.5>"}));
   EXPECT_FALSE(monitor.Busy());
+}
+
+TEST(IPAddrMonTest, AFailingCheckIsSwallowedAndTheNextOneRuns) {
+  TIdIPAddrMon monitor;
+  bool fail = true;
+  monitor.SetAddressSource([&fail]() -> std::vector<std::string> {
+    if (fail) throw std::runtime_error("no interface list");
+    return {"10.0.0.7"};
+  });
+  monitor.ForceCheck();
+  EXPECT_FALSE(monitor.Busy()) << "a failure must not leave the monitor busy for good";
+  EXPECT_TRUE(monitor.IPAddresses().empty());
+  fail = false;
+  monitor.ForceCheck();
+  EXPECT_EQ(monitor.IPAddresses(), std::vector<std::string>{"10.0.0.7"});
 }
 
 TEST(IPAddrMonTest, ACheckAskedForDuringACheckIsSkipped) {

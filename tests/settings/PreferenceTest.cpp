@@ -45,6 +45,29 @@ TEST_F(PreferenceTest, AFirstStartGetsTheDefaultsAndTheHomeFolder) {
   EXPECT_TRUE(store.OpenKey(SettingsRootPath, false)) << "the key is created";
 }
 
+TEST_F(PreferenceTest, TheHomeFolderIsMadeInTheDocumentsFolderTheDesktopNames) {
+  test::TScopedVariable home("HOME", FTree.Path("home"));
+  FTree.WriteFile("a file", "");
+  struct Row {
+    const char* Name;
+    std::string DocumentsVariable, UserDirs, Expected;
+    bool Made;
+  };
+  const Row rows[] = {
+      {"the variable, with a trailing /", Documents() + "/", "", HomeFolder(), true},
+      {"nothing names it", "", "", FTree.Path("home/Documents/KOBIXServer"), true},
+      {"named by user-dirs.dirs", "", "XDG_DOCUMENTS_DIR=\"$HOME/문서\"\n", FTree.Path("home/문서/KOBIXServer"), true},
+      {"cannot be made: still served", FTree.Path("a file"), "", FTree.Path("a file/KOBIXServer"), false},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.Name);
+    test::TScopedVariable documents("XDG_DOCUMENTS_DIR", row.DocumentsVariable);
+    FTree.WriteFile("config/user-dirs.dirs", row.UserDirs);
+    EXPECT_EQ(Loaded().FDirList, (TFolders{{"Home", row.Expected}}));
+    EXPECT_EQ(platform::FolderExists(row.Expected), row.Made);
+  }
+}
+
 TEST_F(PreferenceTest, ValuesOfTheWrongTypeTakeTheirDefaultsAndAnyNonZeroIsTrue) {
   Store([](platform::TSettingsStore& AStore) {
     AStore.WriteString("Port", "2121");
@@ -136,7 +159,7 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   saved.FMaxUsers = 5;
   saved.FShowHiddenFiles = true;
   saved.FShowSystemFiles = true;
-  saved.FDirList = {{"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}};
+  saved.FDirList = {{"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}, {"문서", "/home/me/\xb9\xae\xbc\xad"}};
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
 
   const TPreference loaded = Loaded();
