@@ -1,5 +1,6 @@
 #include "platform/SettingsStore.h"
 
+#include "platform/HexDigits.h"
 #include "platform/UserFolders.h"
 
 #include <fcntl.h>
@@ -149,13 +150,6 @@ TJson TextValue(const std::string& AText) {
   return bytes;
 }
 
-int HexValue(char A) {
-  if (A >= '0' && A <= '9') return A - '0';
-  if (A >= 'a' && A <= 'f') return A - 'a' + 10;
-  if (A >= 'A' && A <= 'F') return A - 'A' + 10;
-  return -1;
-}
-
 // The text of a value written by TextValue; false for a value of any other kind.
 bool TextOf(const TJson& AValue, std::string& AText) {
   if (AValue.is_string()) {
@@ -167,7 +161,7 @@ bool TextOf(const TJson& AValue, std::string& AText) {
   if (hex.size() % 2 != 0) return false;
   std::string text;
   for (size_t i = 0; i < hex.size(); i += 2) {
-    const int high = HexValue(hex[i]), low = HexValue(hex[i + 1]);
+    const int high = HexDigitValue(hex[i]), low = HexDigitValue(hex[i + 1]);
     if (high < 0 || low < 0) return false;
     text += static_cast<char>(high << 4 | low);
   }

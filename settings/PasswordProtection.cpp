@@ -1,5 +1,6 @@
 #include "settings/PasswordProtection.h"
 
+#include "platform/HexDigits.h"
 #include "platform/MachineIdentity.h"
 #include "settings/Aes256.h"
 
@@ -24,13 +25,6 @@ TAes256::TBlock BlockAt(const std::string& AData, size_t AIndex) {
   const size_t count = std::min<size_t>(16, AData.size() - start);
   std::copy_n(AData.begin() + static_cast<std::ptrdiff_t>(start), count, block.begin());
   return block;
-}
-
-int HexDigit(char A) {
-  if (A >= '0' && A <= '9') return A - '0';
-  if (A >= 'A' && A <= 'F') return A - 'A' + 10;
-  if (A >= 'a' && A <= 'f') return A - 'a' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -77,7 +71,7 @@ std::string HexToString(const std::string& AText) {
   std::string data;
   data.reserve(AText.size() / 2);
   for (size_t i = 0; i + 1 < AText.size(); i += 2) {
-    const int high = HexDigit(AText[i]), low = HexDigit(AText[i + 1]);
+    const int high = platform::HexDigitValue(AText[i]), low = platform::HexDigitValue(AText[i + 1]);
     if (high < 0 || low < 0) continue;
     data += static_cast<char>(high << 4 | low);
   }
