@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Load: many concurrent logged-in sessions on one kobix-serverd, then all of them list a folder and
 download a file of their own at once. Loopback only. Reports failed commands, the daemon's peak
-memory (RSS and PSS) and threads, and whether it is back to its idle threads and descriptors once
-every client has left. Exits 1 on any failure.
+memory (RSS and PSS), threads and descriptors, and whether it is back to its idle threads and
+descriptors once every client has left. Exits 1 on any failure.
 
     bench/load/sessions.py --serverd build/bin/kobix-serverd [--sessions 500] [--file-size 65536]
 """
@@ -43,12 +43,13 @@ class Peak:
 
     def __init__(self, pid):
         self.pid = pid
-        self.threads = self.rss = self.pss = 0
+        self.threads = self.fds = self.rss = self.pss = 0
 
     def sample(self):
-        threads, _ = proc_counts(self.pid)
+        threads, fds = proc_counts(self.pid)
         rss, pss = proc_memory_kib(self.pid)
         self.threads = max(self.threads, threads)
+        self.fds = max(self.fds, fds)
         self.rss = max(self.rss, rss)
         self.pss = max(self.pss, pss)
 
@@ -180,9 +181,9 @@ async def run(args, pid, port):
         await asyncio.sleep(0.05)
 
     print(f"sessions: {args.sessions} logged in at once (in {logged_in_after:.1f} s)")
-    print(f"  held: {held.threads} threads, RSS {held.rss / 1024:.1f} MiB, PSS {held.pss / 1024:.1f} MiB")
+    print(f"  held: {held.threads} threads, {held.fds} descriptors, RSS {held.rss / 1024:.1f} MiB, PSS {held.pss / 1024:.1f} MiB")
     print(f"  all listing {args.sessions} names and downloading {args.file_size} bytes at once ({worked_after:.1f} s)")
-    print(f"  peak: {peak.threads} threads, RSS {peak.rss / 1024:.1f} MiB, PSS {peak.pss / 1024:.1f} MiB")
+    print(f"  peak: {peak.threads} threads, {peak.fds} descriptors, RSS {peak.rss / 1024:.1f} MiB, PSS {peak.pss / 1024:.1f} MiB")
     print(f"  idle before: {idle[0]} threads, {idle[1]} descriptors; after: {after[0]} threads, {after[1]} descriptors")
     print(f"  failed commands: {len(failures)}")
     for failure in failures[:20]:

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <thread>
 
@@ -153,6 +154,13 @@ const TFault Faults[] = {
        client.reset();
        ReadAll(data);  // the server notices at its next look at the control connection and stops
      }},
+    {"CloseTheControlConnectionInTheMiddleOfADownload",
+     [](BrokenClient& AFixture) {
+       auto client = AFixture.LoggedIn();
+       platform::TSocket data = DownloadUnderWay(*client);
+       client.reset();
+       ReadAll(data);
+     }},
     {"ResetBothConnectionsInTheMiddleOfADownload",
      [](BrokenClient& AFixture) {
        auto client = AFixture.LoggedIn();
@@ -169,6 +177,22 @@ const TFault Faults[] = {
        }
        EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
        EXPECT_EQ(client->Command("NOOP").Code, 200);
+     }},
+    {"CloseTheDataConnectionInTheMiddleOfAnUpload",
+     [](BrokenClient& AFixture) {
+       // An orderly close is how a stream-mode upload ends: what arrived is the file.
+       auto client = AFixture.LoggedIn();
+       UploadUnderWay(*client, "close-data.bin");
+       EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+       EXPECT_EQ(client->Command("SIZE /F/close-data.bin").Lines[0], "213 " + std::to_string(1 << 20));
+     }},
+    {"CloseTheControlConnectionInTheMiddleOfAnUpload",
+     [](BrokenClient& AFixture) {
+       auto client = AFixture.LoggedIn();
+       platform::TSocket data = UploadUnderWay(*client, "close-control.bin");
+       client.reset();
+       const std::string rest(1 << 20, 'v');
+       data.SendAll(rest.data(), rest.size());
      }},
     {"ResetTheControlConnectionInTheMiddleOfAnUpload",
      [](BrokenClient& AFixture) {
@@ -213,13 +237,17 @@ class BrokenClientTest : public BrokenClient, public ::testing::TestWithParam<TF
 
 TEST_P(BrokenClientTest, LeavesNothingBehindAndTheNextClientIsServed) {
   GetParam().Run(*this);
-  EXPECT_EQ(WaitForCounts(Server.Pid(), Baseline), Baseline);
+  const TProcessCounts after = WaitForCounts(Server.Pid(), Baseline);
+  std::printf("%s: before %zu threads, %zu descriptors; after %zu threads, %zu descriptors\n", GetParam().Name, Baseline.Threads,
+              Baseline.Descriptors, after.Threads, after.Descriptors);
+  EXPECT_EQ(after, Baseline);
   auto next = LoggedIn();
   EXPECT_EQ(next->Command("SIZE /F/small.txt").Lines[0], "213 5");
   next->Command("QUIT");
   EXPECT_TRUE(next->ClosedByServer());
   next.reset();
   EXPECT_EQ(WaitForCounts(Server.Pid(), Baseline), Baseline);
+  EXPECT_EQ(Server.Stop(), 0) << "kobix-serverd did not stop cleanly";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, BrokenClientTest, ::testing::ValuesIn(Faults), [](const auto& AInfo) { return std::string(AInfo.param.Name); });

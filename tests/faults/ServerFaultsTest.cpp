@@ -56,7 +56,11 @@ class ServerFaults : public ::testing::Test {
   // After the server has stopped and every client is gone, this process is back where it began.
   void ExpectNothingLeft() {
     Server.StopServer();
-    EXPECT_EQ(WaitForCounts(getpid(), Baseline), Baseline);
+    const TProcessCounts after = WaitForCounts(getpid(), Baseline);
+    std::printf("%s: before %zu threads, %zu descriptors; after %zu threads, %zu descriptors\n",
+                ::testing::UnitTest::GetInstance()->current_test_info()->name(), Baseline.Threads, Baseline.Descriptors, after.Threads,
+                after.Descriptors);
+    EXPECT_EQ(after, Baseline);
   }
 
   TProcessCounts Baseline;
@@ -118,9 +122,10 @@ TEST_F(ServerFaults, DiskFullDuringAnUploadIsAFailureAndTheSessionGoesOn) {
     const TReply final = client->ReadReply();
     sender.join();
     std::printf("upload to a full disk ended with: %s\n", final.Lines[0].c_str());
-    EXPECT_GE(final.Code, 400) << final.Lines[0];
-    EXPECT_NE(final.Code, 226);
+    EXPECT_EQ(final.Lines[0], "426 Data connection closed abnormally.");
     EXPECT_EQ(client->Command("NOOP").Code, 200);
+    // What was written up to the failure stays; removing it makes room again.
+    EXPECT_EQ(client->Command("SIZE /F/big.bin").Code, 213);
     EXPECT_EQ(client->Command("DELE /F/big.bin").Code, 250);
     platform::TSocket again = ConnectPassive(*client);
     ASSERT_EQ(client->Command("STOR /F/small.txt").Code, 150);

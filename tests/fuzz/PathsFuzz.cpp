@@ -2,12 +2,15 @@
 // gives to CWD (or, with a leading '!', to a file command); it is resolved against the working
 // directory, collapsed and translated through an alias list as the engine and the service do.
 // Whatever the text, a relative path resolves to an absolute one without "..", and a translated
-// path is the virtual root or lies inside its alias's folder with no "." or ".." left in it.
+// path is the virtual root or lies inside the folder of the alias it names (the first of that name),
+// with no "." or ".." left in it.
 //   build/fuzz/bin/paths_fuzz tests/fuzz/corpus/paths
 
 #include "FuzzSession.h"
 #include "ftp/server/VirtualPath.h"
 #include "service/VirtualFolders.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -29,23 +32,49 @@ bool HasComponent(std::string_view APath, std::string_view AName) {
   return false;
 }
 
+// The same names, each folder replaced by "/alias<index>": what a path translates to there tells
+// which alias it went through.
+const service::TFTPDirectoryAliasList Marked = [] {
+  service::TFTPDirectoryAliasList marked = Aliases;
+  for (size_t i = 0; i < marked.size(); ++i)
+    if (!marked[i].Path.empty()) marked[i].Path = "/alias" + std::to_string(i);
+  return marked;
+}();
+
+std::string Folded(std::string AText) {
+  for (char& c : AText)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return AText;
+}
+
 void CheckTranslation(const std::string& AVirtual, std::string_view AContext) {
   std::string local = AVirtual;
-  if (!service::TranslatePath(Aliases, local)) {
+  const bool accepted = service::TranslatePath(Aliases, local);
+  std::string marked = AVirtual;
+  if (service::TranslatePath(Marked, marked) != accepted) fuzz::Broken("the folders decided whether a path is served", AContext);
+  if (!accepted) {
     if (local != AVirtual) fuzz::Broken("refused path changed", AContext);
     return;
   }
-  if (local == service::VirtualRootMarker) return;
+  if (local == service::VirtualRootMarker) {
+    if (marked != local) fuzz::Broken("the virtual root depends on the folders", AContext);
+    return;
+  }
   if (local.find('\0') != std::string::npos) fuzz::Broken("NUL in a local path", AContext);
   if (HasComponent(local, ".") || HasComponent(local, "..")) fuzz::Broken("dot component left in a local path", AContext);
-  bool inside = false;
-  for (const auto& alias : Aliases) {
-    if (alias.Path.empty()) continue;
-    std::string folder = alias.Path;
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    if (local == folder || (local.rfind(folder, 0) == 0 && local[folder.size()] == '/')) inside = true;
-  }
-  if (!inside) fuzz::Broken("local path outside every alias folder: " + local, AContext);
+  // The alias the path went through: named in the path, the first of its name, and the local path
+  // is its folder with the same rest as the marked one.
+  size_t index = 0;
+  if (std::sscanf(marked.c_str(), "/alias%zu", &index) != 1 || index >= Aliases.size()) fuzz::Broken("no alias behind " + marked, AContext);
+  const std::string markedFolder = "/alias" + std::to_string(index);
+  if (marked != markedFolder && marked.rfind(markedFolder + "/", 0) != 0) fuzz::Broken("marked path " + marked, AContext);
+  const service::TFTPDirectoryAlias& alias = Aliases[index];
+  if (Folded(AVirtual).find(Folded(alias.Alias)) == std::string::npos) fuzz::Broken("went through an alias it does not name", AContext);
+  for (size_t i = 0; i < index; ++i)
+    if (Folded(Aliases[i].Alias) == Folded(alias.Alias)) fuzz::Broken("went through a later alias of the same name", AContext);
+  std::string folder = alias.Path;
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  if (local != folder + marked.substr(markedFolder.size())) fuzz::Broken("local path outside its alias folder: " + local, AContext);
 }
 
 }  // namespace
