@@ -6,7 +6,8 @@ namespace kobix::service {
 
 namespace {
 
-// Passive listeners may take any port from 20 up; the highest free one is tried first.
+// Passive listeners may take any port from 20 up; the server's first one gets the highest free port,
+// the ones after it the free ports below in turn.
 constexpr uint16_t PassivePortLow = 20;
 constexpr uint16_t PassivePortHigh = 65535;
 

@@ -66,6 +66,7 @@ void PreparePassiveListener(TIdCommand& ACommand, TIPVersion AVersion, std::stri
   } else {
     listener.BoundPortMin = low;
     listener.BoundPortMax = high;
+    listener.BoundPortStart = server.NextPassivePort;
   }
   try {
     listener.BeginListen();
@@ -75,6 +76,7 @@ void PreparePassiveListener(TIdCommand& ACommand, TIPVersion AVersion, std::stri
   }
   AIP = listener.LocalAddress().IP;
   APort = listener.LocalAddress().Port;
+  if (low != high) server.NextPassivePort = APort > low ? static_cast<uint16_t>(APort - 1) : high;
   context.FPASV = true;
   context.FDataPortDenied = false;
 }

@@ -29,11 +29,15 @@ void TIdSimpleServer::BeginListen() {
   } else {
     if (BoundPortMin > BoundPortMax)
       throw EIdException(Format(Format(RSFTPInvalidPortRange, BoundPortMin), BoundPortMax));
-    for (uint32_t port = BoundPortMax; port >= BoundPortMin && !listener.IsOpen(); --port) {
+    const uint32_t count = uint32_t{BoundPortMax} - BoundPortMin + 1;
+    const bool startInRange = BoundPortStart >= BoundPortMin && BoundPortStart <= BoundPortMax;
+    uint32_t port = startInRange ? BoundPortStart : BoundPortMax;
+    for (uint32_t tried = 0; tried < count && !listener.IsOpen(); ++tried) {
       try {
         listener = TryListen(BoundIP, static_cast<uint16_t>(port), IPVersion);
       } catch (const std::system_error&) {
       }
+      port = port == BoundPortMin ? BoundPortMax : port - 1;
     }
     if (!listener.IsOpen()) throw EIdException(Format(Format(RSFTPCannotBindRange, BoundPortMin), BoundPortMax));
   }

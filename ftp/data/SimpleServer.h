@@ -10,14 +10,17 @@
 namespace kobix::ftp {
 
 /// The passive listener: a one-shot server that binds one address (a single port, or the first
-/// free port of a range tried from its top down), accepts exactly one data connection and then
-/// closes its listening socket.
+/// free port of a range tried downwards), accepts exactly one data connection and then closes its
+/// listening socket.
 class TIdSimpleServer {
  public:
   std::string BoundIP;
   uint16_t BoundPort = 0;
   uint16_t BoundPortMin = 0;
   uint16_t BoundPortMax = 0;
+  /// Where in the range the search begins (0 or outside the range: at the top); it goes down to
+  /// the bottom and then on from the top.
+  uint16_t BoundPortStart = 0;
   platform::TIPVersion IPVersion = platform::TIPVersion::IPv4;
   int AcceptWait = 1000;  // milliseconds per slice of the wait for the client
 

@@ -64,6 +64,13 @@ class TIdFTPServer : public TIdCmdTCPServer {
   uint16_t PASVBoundPortMax = 0;
   /// How long a passive listener waits for the client's data connection before the transfer fails.
   int PASVAcceptTimeoutMs = 60000;
+  /// The port the next passive listener tries first (0: the top of the range). Each search goes on
+  /// below the port the one before took, so that the engine's first listener gets the highest
+  /// port and the following ones the ports below it in turn. Starting every search at the
+  /// top would put every data connection on one port, where the host keeps each closed connection
+  /// for a minute and walks them all at every bind: after a few thousand transfers, each passive
+  /// listener would take half a millisecond more to open.
+  std::atomic<uint16_t> NextPassivePort{0};
   TIdFTPDirFormat DirFormat = ftpdfUnix;
   TIdFTPPathProcessing PathProcessing = ftpOSDependent;
   std::string EndOfHelpLine;

@@ -2,9 +2,12 @@
 
 #include "TransferFixture.h"
 
+#include "ftp/data/SimpleServer.h"
 #include "platform/Socket.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace kobix::test {
 namespace {
@@ -80,9 +83,9 @@ TEST_F(DataPortEngine, PassiveRepliesAnnounceTheListener) {
   EXPECT_TRUE(std::regex_match(pasv.Lines[0], std::regex(R"(227 Entering Passive Mode \(127,0,0,1,\d+,\d+\)\.)"))) << pasv.Lines[0];
   const TReply epsv = client->Command("EPSV");
   EXPECT_TRUE(std::regex_match(epsv.Lines[0], std::regex(R"(229 Entering Extended Passive Mode \(\|\|\|\d+\|\))"))) << epsv.Lines[0];
+  EXPECT_EQ(client->Command("EPSV 1").Code, 229);
   const TReply spsv = client->Command("SPSV");
   EXPECT_TRUE(std::regex_match(spsv.Lines[0], std::regex(R"(227 \d+)"))) << spsv.Lines[0];
-  EXPECT_EQ(client->Command("EPSV 1").Code, 229);
   // The announced port is the one that serves the transfer.
   platform::TSocket data = ConnectData(static_cast<uint16_t>(std::stoi(spsv.Text())));
   EXPECT_EQ(client->Command("SPSV").Code, 227);  // and a new setup replaces it
@@ -114,6 +117,31 @@ TEST_F(DataPortEngine, SecondPasvClosesTheFirstListener) {
   EXPECT_EQ(client->Command("RETR /f.txt").Code, 150);
   EXPECT_EQ(ReadAll(data), "file body");
   EXPECT_EQ(client->ReadReply().Code, 226);
+}
+
+// Passive listeners do not all sit on one port: the first takes the highest free one and each
+// later one the next free port below the one before.
+TEST(PassivePortsTest, GoDownInTurn) {
+  TTransferEngine engine;
+  engine.Start();
+  auto client = engine.LoggedIn();
+  std::vector<uint16_t> ports;
+  for (int i = 0; i < 4; ++i) ports.push_back(AnnouncedPort(client->Command(i % 2 ? "EPSV" : "PASV")));
+  for (size_t i = 1; i < ports.size(); ++i) EXPECT_LT(ports[i], ports[i - 1]) << "listener " << i;
+}
+
+// A range searched from its bottom goes on at its top.
+TEST(SimpleServerTest, ARangeSearchWrapsFromTheBottomToTheTop) {
+  const platform::TSocket held = platform::TSocket::Listen("127.0.0.1", 0, 1, false, platform::TIPVersion::IPv4);
+  const uint16_t bottom = held.LocalAddress().Port;
+  if (bottom == 65535) GTEST_SKIP() << "the held port is the last one";
+  ftp::TIdSimpleServer listener;
+  listener.BoundIP = "127.0.0.1";
+  listener.BoundPortMin = bottom;
+  listener.BoundPortMax = static_cast<uint16_t>(bottom + 1);
+  listener.BoundPortStart = bottom;
+  listener.BeginListen();
+  EXPECT_EQ(listener.LocalAddress().Port, bottom + 1);
 }
 
 TEST_F(DataPortEngine, RefusedPortLeaves425UntilANewSetup) {
