@@ -7,10 +7,15 @@
 #include "ftp/server/FTPServer.h"
 #include "ftp/server/ReplyTexts.h"
 #include "ftp/server/VirtualPath.h"
+#include "platform/Memory.h"
 
 namespace kobix::ftp {
 
 namespace {
+
+// A listing of at least this many lines leaves the allocator holding its memory afterwards, which
+// is handed back to the system once the listing has gone.
+constexpr size_t LargeListingLines = 10000;
 
 // Builds the listing for a data connection; a refusal drops the channel unused and goes on to the
 // dispatcher, which answers with the command's exception code and the refusal's text.
@@ -33,6 +38,7 @@ void SendListing(TIdCommand& ACommand, std::vector<std::string> ALines, std::str
     return;
   }
   TIdDataChannel& channel = *context.FDataChannel;
+  const bool large = ALines.size() >= LargeListingLines;
   EncodeListingLines(ALines, context.FNLSTUtf8);
   channel.FLines = std::move(ALines);
   channel.FHasLines = true;
@@ -42,6 +48,7 @@ void SendListing(TIdCommand& ACommand, std::vector<std::string> ALines, std::str
   ACommand.Reply.SetReply(125, APreliminary);
   ACommand.SendReply();
   RunDataOperation(ACommand, context.FSSCNOn);
+  if (large) platform::ReleaseFreeMemory();
 }
 
 // A listing line that goes out on the control connection must stay one line: a CR or LF inside a
@@ -117,6 +124,11 @@ void StatWithPath(TIdCommand& ACommand) {
   context.Connection().WriteText("213-" + std::string(RSFTPFileStatusOkay) + "\r\n");
   if (!bytes.empty()) context.Connection().WriteBytes(bytes);
   ACommand.Reply.SetReply(213, RSFTPEndOfStatus);
+  if (lines.size() >= LargeListingLines) {
+    lines = {};
+    bytes = {};
+    platform::ReleaseFreeMemory();
+  }
 }
 
 }  // namespace kobix::ftp
