@@ -34,7 +34,7 @@ FAILED=0
 fail() { echo "FAIL $*"; FAILED=1; }
 
 # One lftp session; its protocol dialogue goes to a log of its own for the checks below. Folders are
-# read with LIST (lftp finds no entries in this server's MLSD lines, the listing format's business).
+# read with LIST: lftp 4.9.2 skips every MLSD line whose first fact is "size=" (see lftp.sh).
 run_lftp() {  # log name, lftp commands after the settings
   HOME="$WORK" timeout 40 lftp -u tester,lftp-secret -p "$PORT" 127.0.0.1 -e "
     debug -o $WORK/$1.log -t 5
