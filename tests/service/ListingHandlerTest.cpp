@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <set>
+#include <string>
 
 #include "common/TempTree.h"
 #include "ftp/server/Errors.h"
@@ -174,6 +175,25 @@ TEST_F(ListingHandlerTest, HiddenAndSystemEntriesFollowTheSwitchesDotEntriesAlwa
   EXPECT_EQ(file->FSize, 3);
   EXPECT_TRUE(file->FSizeAvail);
   EXPECT_TRUE(file->FModifiedAvail);
+}
+
+// A folder large enough to be looked up by more than one thread: every entry once, the hidden ones
+// still left out, each file with its own size.
+TEST_F(ListingHandlerTest, ALargeFolderListsEveryEntryOnceWithItsSize) {
+  constexpr int Count = 6000;
+  for (int i = 0; i < Count; ++i) FTree.WriteFile("big/f" + std::to_string(i), std::string(static_cast<size_t>(i % 5), 'x'));
+  FTree.WriteFile("big/.hidden", "h");
+  FSettings.Aliases.push_back({"Big", FTree.Path("big")});
+  const ftp::TIdFTPListOutput listing = List("/Big/");
+  std::set<std::string> names;
+  for (const auto& item : listing) {
+    EXPECT_TRUE(names.insert(item.FFileName).second) << item.FFileName << " twice";
+    if (item.FFileName[0] == 'f') {
+      EXPECT_EQ(item.FSize, std::stoi(item.FFileName.substr(1)) % 5) << item.FFileName;
+    }
+  }
+  EXPECT_EQ(names.size(), Count + 2u);  // and "." and ".."
+  EXPECT_EQ(names.count(".hidden"), 0u);
 }
 
 TEST_F(ListingHandlerTest, FolderDatesAreLocalInTwoSecondStepsRootAndMLSTDatesAreUTC) {
