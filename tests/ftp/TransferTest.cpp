@@ -249,6 +249,23 @@ TEST_F(TransferEngine, ClientClosingEarlyGets426AndTheSessionGoesOn) {
   EXPECT_EQ(client->Command("NOOP").Code, 200);
 }
 
+// A file cut short by someone else while it is being sent: the transfer fails, what was sent stays
+// sent, and the session goes on.
+TEST_F(TransferEngine, FileCutShortDuringARetrieveGets426AndTheSessionGoesOn) {
+  constexpr size_t Size = 16 * 1024 * 1024, CutTo = 4 * 1024 * 1024;
+  Engine->Tree.WriteFile("shrinking.bin", Pattern(Size, 5));
+  auto client = Engine->LoggedIn();
+  platform::TSocket data = OpenPassive(*client);
+  ASSERT_EQ(client->Command("RETR /shrinking.bin").Code, 150);
+  std::string received = ReadSome(data, 1 << 20);  // the server now waits for room in the socket
+  std::filesystem::resize_file(Engine->Local("/shrinking.bin"), CutTo);
+  received += ReadAll(data);
+  EXPECT_LT(received.size(), Size);
+  EXPECT_EQ(received, Pattern(Size, 5).substr(0, received.size()));
+  EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
+  EXPECT_EQ(client->Command("NOOP").Code, 200);
+}
+
 TEST_F(TransferEngine, PassiveClientFromAnotherAddressIsRefused) {
   auto client = Engine->LoggedIn();
   const TReply pasv = client->Command("PASV");
