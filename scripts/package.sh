@@ -12,5 +12,5 @@ rm -rf build/package/_CPack_Packages
 package=$(ls -t build/package/kobix-server_*.deb | head -n 1)
 echo "$package"
 if [ "${1:-}" = "--check" ]; then
-  lintian --no-tag-display-limit "$package"
+  lintian --tag-display-limit 0 "$package"
 fi

@@ -41,10 +41,10 @@ unit=$scratch/root/usr/lib/systemd/system/kobix-serverd.service
 for line in AmbientCapabilities=CAP_NET_BIND_SERVICE DynamicUser=yes User=kobix-server ExecReload=; do
   grep -q "^$line" "$unit" || fail "system unit lacks $line"
 done
-zcat "$scratch/root/usr/share/man/man1/kobix-serverd.1.gz" | grep -q -- '--folder' || fail "man page"
+zcat "$scratch/root/usr/share/man/man1/kobix-serverd.1.gz" | grep -q 'SIGHUP' || fail "man page"
 
 # lintian: warnings are reported, errors fail the test.
-report=$(lintian --no-tag-display-limit "$deb" 2>&1 || true)
+report=$(lintian --tag-display-limit 0 "$deb" 2>&1 || true)
 echo "$report"
 if grep -q '^E:' <<<"$report"; then fail "lintian reports errors"; fi
 echo "package contents OK"
