@@ -25,19 +25,21 @@ ALLOWED = {
 }
 
 # Headers of the operating system (POSIX, Linux, glibc extensions) and of OpenSSL: only platform/
-# wraps them. The C library's portable headers (<string.h>, <stdlib.h>, ...) are not listed.
+# wraps them. The C library's portable headers (<string.h>, <stdlib.h>, ...) and its helpers that
+# make no system call (<getopt.h> for the daemon's options) are not listed.
 OS_HEADER = re.compile(
     r"^(sys/|netinet/|arpa/|net/|linux/|asm/|openssl/|bits/)"
     r"|^(unistd|fcntl|poll|dirent|signal|pthread|dlfcn|termios|pwd|grp|netdb|ifaddrs|syslog|spawn|"
     r"semaphore|sched|utime|utmp|glob|fnmatch|wordexp|mqueue|aio|malloc|execinfo|mntent|resolv|"
-    r"endian|err|getopt|libgen|link|langinfo|iconv|nl_types|shadow|strings|ucontext|poll)\.h$"
+    r"endian|err|libgen|link|langinfo|iconv|nl_types|shadow|strings|ucontext|poll)\.h$"
 )
 
-# Files that break a rule today and belong to work going on elsewhere; each says why.
+# Includes that break a rule today and belong to work going on elsewhere; each says why.
 EXCEPTIONS = {
-    # The daemon waits for SIGINT and SIGTERM with sigwait itself; that wait is moving into
-    # platform/ (the daemon's own rework), after which this entry goes.
-    ("app/serverd/Main.cpp", "pthread.h"),
+    # Copying the preferences onto the service (one function for both programs) sits in settings/
+    # for now; its place is above service/ and settings/, which the move of it will settle.
+    ("settings/ApplyToServer.h", "service/FTPServerUnit.h"),
+    ("settings/ApplyToServer.cpp", "service/FTPServerUnit.h"),
 }
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
@@ -66,7 +68,7 @@ def check(root: pathlib.Path):
                         # A header beside the including file (a relative include) stays in its layer.
                         if not (file.parent / header).is_file():
                             problems.append(f"{where}: \"{header}\" is no header of a layer")
-                    elif target != layer and target not in ALLOWED[layer]:
+                    elif target != layer and target not in ALLOWED[layer] and (str(relative), header) not in EXCEPTIONS:
                         problems.append(f"{where}: {layer}/ may not include {target}/ (\"{header}\")")
                 elif layer != "platform" and OS_HEADER.search(header) and (str(relative), header) not in EXCEPTIONS:
                     problems.append(f"{where}: <{header}> is an operating system or OpenSSL header; only platform/ uses those")
