@@ -1,5 +1,7 @@
 #include "common/DataConnection.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <regex>
 #include <stdexcept>
@@ -25,6 +27,16 @@ platform::TSocket ConnectPassive(TFtpTestClient& AClient) {
   const TReply reply = AClient.Command("EPSV");
   if (reply.Code != 229) throw std::runtime_error(reply.Text());
   return platform::TSocket::Connect({}, false, {"127.0.0.1", AnnouncedPort(reply)}, nullptr);
+}
+
+platform::TSocket ConnectData(uint16_t APort, const std::string& AFrom) {
+  return platform::TSocket::Connect({AFrom, 0}, true, {"127.0.0.1", APort, platform::TIPVersion::IPv4}, nullptr);
+}
+
+platform::TSocket OpenPassive(TFtpTestClient& AClient) {
+  const TReply reply = AClient.Command("PASV");
+  EXPECT_EQ(reply.Code, 227) << reply.Text();
+  return ConnectData(AnnouncedPort(reply));
 }
 
 std::string ReadAll(const platform::TSocket& ASocket) {

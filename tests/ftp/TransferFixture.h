@@ -58,18 +58,6 @@ class TTransferEngine {
   TEngineFixture FEngine;
 };
 
-/// Connects to a passive port (from the given local address).
-inline platform::TSocket ConnectData(uint16_t APort, const std::string& AFrom = "127.0.0.1") {
-  return platform::TSocket::Connect({AFrom, 0}, true, {"127.0.0.1", APort, platform::TIPVersion::IPv4}, nullptr);
-}
-
-/// Sends PASV and connects to the announced port.
-inline platform::TSocket OpenPassive(TFtpTestClient& AClient) {
-  const TReply reply = AClient.Command("PASV");
-  EXPECT_EQ(reply.Code, 227) << reply.Text();
-  return ConnectData(AnnouncedPort(reply));
-}
-
 /// A listener for an active data connection, announced with PORT.
 inline platform::TSocket ListenActive(TFtpTestClient& AClient) {
   platform::TSocket listener = platform::TSocket::Listen("127.0.0.1", 0, 1, false);
