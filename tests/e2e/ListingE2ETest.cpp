@@ -74,10 +74,10 @@ class ListingE2ETest : public ::testing::Test {
 TEST_F(ListingE2ETest, MLSTDescribesTheRootAndSingleEntriesInUTC) {
   EXPECT_EQ(FClient->Command("MLST /").Lines, (Lines{"250-Begin", " type=dir; /", "250 End"}));
   EXPECT_EQ(FClient->Command("MLST /music/a.txt").Lines,
-            (Lines{"250-Begin", " size=3;type=file;modify=20240506070810; a.txt", "250 End"}));
+            (Lines{"250-Begin", " type=file;size=3;modify=20240506070810; a.txt", "250 End"}));
   const test::TReply folder = FClient->Command("MLST /Music/sub");
   ASSERT_EQ(folder.Lines.size(), 3u);
-  EXPECT_EQ(folder.Lines[1].rfind(" size=0;type=dir;modify=", 0), 0u) << folder.Lines[1];
+  EXPECT_EQ(folder.Lines[1].rfind(" type=dir;size=0;modify=", 0), 0u) << folder.Lines[1];
   EXPECT_EQ(folder.Lines[1].substr(folder.Lines[1].size() - 5), "; sub");
 }
 
@@ -122,7 +122,7 @@ TEST_F(ListingE2ETest, NLSTAndMLSDOverPassive) {
   EXPECT_EQ(facts.Final.Lines, Lines{"226 Closing data connection."});
   // Every entry but the hidden one, "." and ".." included, in the order of the folder; the
   // file's time is its UTC time again.
-  EXPECT_NE(facts.Data.find("size=3;type=file;modify=20240506070810; a.txt\r\n"), std::string::npos) << facts.Data;
+  EXPECT_NE(facts.Data.find("type=file;size=3;modify=20240506070810; a.txt\r\n"), std::string::npos) << facts.Data;
   EXPECT_NE(facts.Data.find("type=cdir;"), std::string::npos);
   EXPECT_NE(facts.Data.find("type=pdir;"), std::string::npos);
   EXPECT_NE(facts.Data.find("type=dir;"), std::string::npos);
