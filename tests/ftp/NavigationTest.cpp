@@ -103,5 +103,16 @@ TEST_F(NavigationEngineTest, TheFolderCheckReceivesTheJoinedPathAndItsRefusalKee
   EXPECT_EQ(client->Command("PWD").Text(), "\"/Music/sub\" is working directory.");
 }
 
+// A directory the client named with a line break in it is echoed on one reply line.
+TEST_F(NavigationEngineTest, PwdEchoesLineBreaksOfTheClientsPathOnOneLine) {
+  FServer.OnChangeDirectory = [](TIdFTPServerContext&, std::string&) {};
+  auto client = Connect(true);
+  client->SendRaw("CWD /a\nb\rc\r\n");
+  EXPECT_EQ(client->ReadReply().Code, 250);
+  EXPECT_EQ(client->Command("PWD").Lines, std::vector<std::string>{"257 \"/a?b?c\" is working directory."});
+  EXPECT_EQ(client->Command("CDUP").Code, 250);
+  EXPECT_EQ(client->Command("NOOP").Code, 200);
+}
+
 }  // namespace
 }  // namespace kobix::ftp
