@@ -2,7 +2,7 @@
 # Installs, with apt-get, whatever the build and the tests need and this machine lacks.
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev zlib1g-dev curl lftp python3
+packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev zlib1g-dev curl lftp wget ftp python3
   nlohmann-json3-dev libssl-dev qt6-base-dev xvfb xauth fonts-nanum clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
