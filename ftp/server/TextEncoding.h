@@ -10,8 +10,8 @@ namespace kobix::ftp {
 enum class TIdTextEncoding { encASCII, encLatin1, encUTF8 };
 
 /// Turns received bytes into UTF-8 text. ISO-8859-1 maps each byte to one character. UTF-8 takes
-/// bytes that are well-formed UTF-8 as they are and reads any others as ISO-8859-1 (RFC 2640: a
-/// client that sends its own eight-bit code page still gets every byte, one character each).
+/// a line that is well-formed UTF-8 as it is and reads any other line as ISO-8859-1, so that a
+/// client sending its own eight-bit code page still gets every byte through, one character each.
 std::string DecodeText(std::string_view ABytes, TIdTextEncoding AEncoding);
 
 /// Bytes as text for people to read: every well-formed UTF-8 character as it is, every other byte

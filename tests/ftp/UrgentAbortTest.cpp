@@ -140,6 +140,24 @@ TEST_F(UrgentAbort, TheNextDownloadAfterAnAbortIsWhole) {
   EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
 }
 
+// Urgent data during a download that is no abort: the transfer runs to its end, and the lines
+// are answered after it as any other line would be.
+TEST_F(UrgentAbort, StrayUrgentDataDuringADownloadWaitsForItsEnd) {
+  auto client = Engine->LoggedIn();
+  platform::TSocket data = OpenPassive(*client);
+  ASSERT_EQ(client->Command("RETR /long.bin").Code, 150);
+  std::string received = ReadSome(data, 64 * 1024);
+  Send(*client, {{IAC + IP, true}, {"SYST\r\n"}});  // an Interrupt Process without its Synch: the line is lost
+  Send(*client, {{IAC + DM, true}, {"NOOP\r\n"}});  // a Synch without Interrupt Process: an ordinary line
+  Send(*client, {{"xyz\r\n", true}});               // urgent text that is no command
+  received += ReadAll(data);
+  EXPECT_EQ(received.size(), DownloadSize);
+  EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+  EXPECT_EQ(client->ReadReply().Lines[0], "200 NOOP Command successful.");
+  EXPECT_EQ(client->ReadReply().Lines[0], "500 'XYZ': command not understood.");
+  EXPECT_EQ(client->Command("NOOP").Lines[0], "200 NOOP Command successful.");
+}
+
 struct TStrayCase {
   friend std::ostream& operator<<(std::ostream& AOut, const TStrayCase& ACase) { return AOut << ACase.Name; }
   const char* Name;
