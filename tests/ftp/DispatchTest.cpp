@@ -75,6 +75,14 @@ TEST(DispatchOptionTest, TelnetOptionsAreRefusedWithoutALine) {
   EXPECT_EQ(client->Command("NOOP").Code, 200);
 }
 
+TEST(GreetingTest, KoreanGreetingGoesOutInUTF8) {
+  TEngineFixture engine;
+  engine.Server().OnGreeting = [](ftp::TIdFTPServerContext&, ftp::TIdReply& AGreeting) { AGreeting.SetText("\xEC\x95\x88\xEB\x85\x95"); };
+  engine.Start();
+  TFtpTestClient client(engine.Port());
+  EXPECT_EQ(client.ReadReply().Lines, std::vector<std::string>{"220 \xEC\x95\x88\xEB\x85\x95"});
+}
+
 TEST(GreetingTest, EmptyGreetingIsCompletedWithOk) {
   TEngineFixture engine;
   engine.Start();
