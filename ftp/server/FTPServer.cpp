@@ -28,6 +28,17 @@ void TIdFTPServer::ContextCreated(TIdContext& AContext) {
   context.FDataPortDenied = false;
   context.FUserSecurity = FTPSecurityOptions;
   context.FMSDOSMode = DirFormat == ftpdfDOS || DirFormat == ftpdfOSDependent;
+  context.FTLS = TLS();
+}
+
+void TIdFTPServer::SetTLS(TIdTLSSettings ASettings) {
+  std::lock_guard lock(FTLSLock);
+  FTLS = std::move(ASettings);
+}
+
+TIdTLSSettings TIdFTPServer::TLS() const {
+  std::lock_guard lock(FTLSLock);
+  return FTLS;
 }
 
 void TIdFTPServer::InitConnection(TIdContext& AContext) { AContext.Connection().SetEncoding(TIdTextEncoding::encLatin1); }
