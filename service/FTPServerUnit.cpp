@@ -75,6 +75,19 @@ void TFTPServer::SetGreetingMessage(std::string AText) {
   UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.GreetingMessage = std::move(AText); });
 }
 
+std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile, bool AClearAnonymous,
+                               const std::string& AFolder) {
+  if (AMode != 1 && AMode != 2) {
+    FServer.SetTLS({});
+    return {};
+  }
+  const platform::TTlsFiles files = platform::ResolveTlsFiles(ACertFile, AKeyFile, AFolder);
+  auto context = platform::TTlsContext::FromFiles(files.CertFile, files.KeyFile);
+  context->EnableKernelTls(FKernelTls);
+  FServer.SetTLS({AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous});
+  return context->Fingerprint();
+}
+
 void TFTPServer::SetReadOnly(bool AValue) {
   UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.ReadOnly = AValue; });
 }

@@ -10,6 +10,7 @@
 
 #include <clocale>
 #include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <pthread.h>
 
@@ -115,6 +116,15 @@ int main(int argc, char** argv) {
   app::TActivityPrinter printer(stdout);
   service::TFTPServer server;
   ApplySettings(server, preference);
+  std::string fingerprint;
+  try {
+    server.SetKernelTls(std::getenv("KOBIX_KERNEL_TLS") != nullptr);
+    fingerprint = server.SetTls(preference.FTlsMode, preference.FTlsCertFile, preference.FTlsKeyFile, preference.FTlsClearAnonymous,
+                                platform::SettingsFolder());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "kobix-serverd: TLS: %s\n", e.what());
+    return 1;
+  }
   if (!options.Quiet) server.OnLog = [&printer](service::TFTPServer&, const std::string& AText) { printer.PrintTrace(AText); };
   {
     std::lock_guard startUp(printer.Lock());
@@ -126,6 +136,9 @@ int main(int argc, char** argv) {
     }
     printer.PrintLine("Listening on 0.0.0.0:" + std::to_string(server.BoundPort()));
     PrintConnectHint(printer, preference, server.BoundPort());
+    if (!fingerprint.empty())
+      printer.PrintLine(std::string(preference.FTlsMode == 2 ? "TLS required" : "TLS offered (AUTH TLS)") +
+                        "; certificate SHA-256 fingerprint " + fingerprint);
   }
   int signal = 0;
   sigwait(&stopSignals, &signal);

@@ -31,6 +31,13 @@ const char* DaemonUsage() {
          "  --greeting TEXT      greeting message; real line breaks in TEXT give a multi-line 220\n"
          "  --show-hidden | --hide-hidden\n"
          "  --show-system | --hide-system\n"
+         "  --tls off|explicit|require\n"
+         "                       FTPS (explicit TLS): off (default), on the client's AUTH TLS, or required\n"
+         "                       before login and on every data connection\n"
+         "  --tls-cert FILE --tls-key FILE\n"
+         "                       the certificate and key (PEM); without them a self-signed pair is made\n"
+         "                       beside the settings file and kept\n"
+         "  --tls-clear-anonymous with --tls require: anonymous sessions may stay in clear text\n"
          "  --save               write the resulting settings to the settings store before starting\n"
          "                       (without it, options change this run only)\n"
          "  --quiet              do not print activity-log lines\n"
@@ -63,6 +70,15 @@ TDaemonOptions ParseDaemonOptions(const std::vector<std::string>& AArguments) {
     else if (option == "--hide-hidden") options.ShowHidden = false;
     else if (option == "--show-system") options.ShowSystem = true;
     else if (option == "--hide-system") options.ShowSystem = false;
+    else if (option == "--tls") {
+      const std::string& mode = value();
+      if (mode == "off") options.TlsMode = 0;
+      else if (mode == "explicit") options.TlsMode = 1;
+      else if (mode == "require") options.TlsMode = 2;
+      else throw std::invalid_argument("--tls needs off, explicit or require, not \"" + mode + "\"");
+    } else if (option == "--tls-cert") options.TlsCertFile = value();
+    else if (option == "--tls-key") options.TlsKeyFile = value();
+    else if (option == "--tls-clear-anonymous") options.TlsClearAnonymous = true;
     else if (option == "--save") options.Save = true;
     else if (option == "--quiet") options.Quiet = true;
     else if (option == "--help") options.Help = true;
@@ -82,6 +98,10 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.ShowSystem) APreference.FShowSystemFiles = *AOptions.ShowSystem;
   if (AOptions.UserName) APreference.FUsername = *AOptions.UserName;
   if (AOptions.Greeting) APreference.FGreetingMessage = *AOptions.Greeting;
+  if (AOptions.TlsMode) APreference.FTlsMode = *AOptions.TlsMode;
+  if (AOptions.TlsCertFile) APreference.FTlsCertFile = *AOptions.TlsCertFile;
+  if (AOptions.TlsKeyFile) APreference.FTlsKeyFile = *AOptions.TlsKeyFile;
+  if (AOptions.TlsClearAnonymous) APreference.FTlsClearAnonymous = *AOptions.TlsClearAnonymous;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
     if (!password) throw std::invalid_argument("--password-env: environment variable " + *AOptions.PasswordVariable + " is not set");
