@@ -2,7 +2,6 @@
 
 #include "platform/Files.h"
 
-#include <openssl/bio.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -215,7 +214,6 @@ std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, in
   if (!AResumeTag.empty())
     SSL_set_session_id_context(ssl, reinterpret_cast<const unsigned char*>(AResumeTag.data()),
                                static_cast<unsigned>(std::min<size_t>(AResumeTag.size(), SSL_MAX_SID_CTX_LENGTH)));
-  if (AContext.KernelTls()) SSL_set_options(ssl, SSL_OP_ENABLE_KTLS);
 
   // The handshake runs on a non-blocking socket so that the stop and the time-out can end it.
   SetBlocking(ASocketHandle, false);
@@ -271,20 +269,12 @@ void TTlsSession::SendAll(const void* AData, size_t ASize) const {
   }
 }
 
-bool TTlsSession::KernelSend() const { return BIO_get_ktls_send(SSL_get_wbio(FSSL)) != 0; }
-
 size_t TTlsSession::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
   BlockBrokenPipe();
   if (ACount == 0) return 0;
-  if (KernelSend()) {
-    ERR_clear_error();
-    errno = 0;
-    const ossl_ssize_t sent = SSL_sendfile(FSSL, AFileHandle, AOffset, ACount, 0);
-    if (sent >= 0) return static_cast<size_t>(sent);
-    ThrowIOError(FSSL, -1, "TLS sendfile");
-  }
-  // Without the kernel's help the file is read into a buffer and encrypted here, a few records at a
-  // time.
+  // The file is read into a buffer and encrypted here, a few records at a time. (Kernel TLS, which
+  // would let sendfile work under TLS, needs the kernel's TLS module; the hosts this was measured
+  // on had none.)
   constexpr size_t PieceSize = 64 * 1024;
   thread_local std::vector<char> buffer(PieceSize);
   const size_t wanted = std::min(ACount, PieceSize);

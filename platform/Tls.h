@@ -36,9 +36,6 @@ class TTlsContext {
 
   /// SHA-256 of the certificate in DER form, as upper-case hexadecimal pairs joined by colons.
   const std::string& Fingerprint() const { return FFingerprint; }
-  /// Whether the kernel takes over encryption of sent records when it can (sendfile then works).
-  void EnableKernelTls(bool AEnable) { FKernelTls = AEnable; }
-  bool KernelTls() const { return FKernelTls; }
 
   ssl_ctx_st* Handle() const { return FContext; }
 
@@ -47,7 +44,6 @@ class TTlsContext {
 
   ssl_ctx_st* FContext;
   std::string FFingerprint;
-  bool FKernelTls = false;
 };
 
 /// Makes a self-signed certificate (P-256 key, SHA-256 signature, ten years) for the host name and
@@ -88,12 +84,10 @@ class TTlsSession {
   size_t Receive(void* ABuffer, size_t ASize) const;
   /// Sends all bytes; throws std::system_error on failure.
   void SendAll(const void* AData, size_t ASize) const;
-  /// Sends up to ACount bytes of a file from AOffset; with kernel TLS the kernel copies them.
+  /// Sends up to ACount bytes of a file from AOffset: read into a buffer and encrypted here.
   size_t SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const;
   /// Bytes already decrypted and waiting to be read.
   bool Pending() const;
-  /// Whether the kernel encrypts what is sent.
-  bool KernelSend() const;
   /// Sends the TLS closing message (once; errors ignored).
   void Close();
 

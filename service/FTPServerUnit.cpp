@@ -83,7 +83,6 @@ std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const st
   }
   const platform::TTlsFiles files = platform::ResolveTlsFiles(ACertFile, AKeyFile, AFolder);
   auto context = platform::TTlsContext::FromFiles(files.CertFile, files.KeyFile);
-  context->EnableKernelTls(FKernelTls);
   FServer.SetTLS({AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous});
   return context->Fingerprint();
 }

@@ -82,8 +82,6 @@ class TFTPServer {
   /// used, leaving TLS as it was. Sessions that start afterwards get the new setting.
   std::string SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile, bool AClearAnonymous,
                      const std::string& AFolder);
-  /// Kernel TLS for sending (sendfile under TLS) where the kernel offers it; applies from the next SetTls.
-  void SetKernelTls(bool AValue) { FKernelTls = AValue; }
 
   TLogEvent OnLog;
   TConnectEvent OnConnect;
@@ -103,7 +101,6 @@ class TFTPServer {
   ftp::TIdCompressorZLib FCompressor;
   mutable std::mutex FSettingsLock;  // guards FSettings (the pointer, not the value it points to)
   std::shared_ptr<const TFTPServerSettings> FSettings;
-  bool FKernelTls = false;
   // Declared last so that it is destroyed first: its stop joins every session thread while the
   // account store, the intercept and the settings above still exist.
   ftp::TIdFTPServer FServer;

@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "log/TraceParser.h"
+#include "platform/SettingsStore.h"
 #include "ui/Application.h"
 #include "ui/LogListModel.h"
 #include "ui/UserListModel.h"
@@ -326,6 +327,11 @@ void TMainForm::ApplySettings() {
   FServer->SetShowSystemFiles(FPreference.FShowSystemFiles);
   // Swapped in as one list, so a command running meanwhile sees the old folders or the new ones.
   FServer->SetAliases(FPreference.FDirList);
+  // TLS stays off unless the settings file turns it on; a certificate that cannot be used stops the
+  // start here, with the reason in the log.
+  const std::string fingerprint = FServer->SetTls(FPreference.FTlsMode, FPreference.FTlsCertFile, FPreference.FTlsKeyFile,
+                                                  FPreference.FTlsClearAnonymous, platform::SettingsFolder());
+  if (!fingerprint.empty()) AddLogEntry(0, 0, "TLS certificate SHA-256 fingerprint " + fingerprint);
   RefreshPort();
 }
 

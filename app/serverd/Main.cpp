@@ -10,7 +10,6 @@
 
 #include <clocale>
 #include <csignal>
-#include <cstdlib>
 #include <cstdio>
 #include <pthread.h>
 
@@ -118,7 +117,6 @@ int main(int argc, char** argv) {
   ApplySettings(server, preference);
   std::string fingerprint;
   try {
-    server.SetKernelTls(std::getenv("KOBIX_KERNEL_TLS") != nullptr);
     fingerprint = server.SetTls(preference.FTlsMode, preference.FTlsCertFile, preference.FTlsKeyFile, preference.FTlsClearAnonymous,
                                 platform::SettingsFolder());
   } catch (const std::exception& e) {

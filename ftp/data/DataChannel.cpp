@@ -35,6 +35,9 @@ void TIdDataChannel::Stop() {
 }
 
 void TIdDataChannel::CloseConnection() {
+  // The TLS closing message may wait for room in the send buffer: it goes out before the lock is
+  // taken, so that Stop can still shut the socket down meanwhile.
+  FSocket.CloseTls();
   std::lock_guard lock(FLock);
   FSocket.Close();
 }
