@@ -79,12 +79,21 @@ std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const st
                                const std::string& AFolder) {
   if (AMode != 1 && AMode != 2) {
     FServer.SetTLS({});
+    std::lock_guard lock(FTlsLock);
+    FTlsFingerprint.clear();
     return {};
   }
   const platform::TTlsFiles files = platform::ResolveTlsFiles(ACertFile, AKeyFile, AFolder);
   auto context = platform::TTlsContext::FromFiles(files.CertFile, files.KeyFile);
   FServer.SetTLS({AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous});
-  return context->Fingerprint();
+  std::lock_guard lock(FTlsLock);
+  FTlsFingerprint = context->Fingerprint();
+  return FTlsFingerprint;
+}
+
+std::string TFTPServer::TlsFingerprint() const {
+  std::lock_guard lock(FTlsLock);
+  return FTlsFingerprint;
 }
 
 void TFTPServer::SetReadOnly(bool AValue) {

@@ -82,6 +82,8 @@ class TFTPServer {
   /// used, leaving TLS as it was. Sessions that start afterwards get the new setting.
   std::string SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile, bool AClearAnonymous,
                      const std::string& AFolder);
+  /// The fingerprint of the certificate in use; empty while TLS is off.
+  std::string TlsFingerprint() const;
 
   TLogEvent OnLog;
   TConnectEvent OnConnect;
@@ -101,6 +103,8 @@ class TFTPServer {
   ftp::TIdCompressorZLib FCompressor;
   mutable std::mutex FSettingsLock;  // guards FSettings (the pointer, not the value it points to)
   std::shared_ptr<const TFTPServerSettings> FSettings;
+  mutable std::mutex FTlsLock;  // guards FTlsFingerprint
+  std::string FTlsFingerprint;
   // Declared last so that it is destroyed first: its stop joins every session thread while the
   // account store, the intercept and the settings above still exist.
   ftp::TIdFTPServer FServer;

@@ -1,7 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "log/TraceParser.h"
-#include "platform/SettingsStore.h"
+#include "settings/ApplyToServer.h"
 #include "ui/Application.h"
 #include "ui/LogListModel.h"
 #include "ui/UserListModel.h"
@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -39,7 +40,6 @@ constexpr int LogIPColumnWidth = 110;
 constexpr int StatusPanel0Margin = 250;  // panel 0 takes the width less this
 constexpr int StatusPanel1Width = 150;
 constexpr int StatusPanel2Width = 30;
-constexpr int MaxPort = 65535;
 
 struct TWebPage {
   const char* Caption;
@@ -282,12 +282,9 @@ void TMainForm::RunGuarded(const std::function<void()>& AWork) {
 
 void TMainForm::StartServer() {
   RunGuarded([this] {
-    ApplySettings();
     AddLogEntry(0, 0, "Starting KOBIX server.");
-    // The server's port has 16 bits: a stored port beyond them would be cut to another port and
-    // served there while the status bar shows the stored one. Such a start fails like a busy port.
-    if (FPreference.FPort < 0 || FPreference.FPort > MaxPort)
-      throw std::out_of_range("Port " + std::to_string(FPreference.FPort) + " is not a TCP port (0 to 65535).");
+    // A stored port that is no TCP port fails the start like a busy port.
+    ApplySettings();
     // A port that cannot be bound raises out of here: the next line is then not written.
     if (FServer->StartServer())
       AddLogEntry(0, 0, "Server started successfully.");
@@ -316,23 +313,12 @@ void TMainForm::ShowAbout() {
 }
 
 void TMainForm::ApplySettings() {
-  FServer->SetAllowAnonymous(FPreference.FAllowAnonymous);
-  FServer->SetGreetingMessage(FPreference.FGreetingMessage);
-  FServer->SetUserName(FPreference.FUsername);
-  FServer->SetPassWord(FPreference.FPassword);
-  FServer->SetPort(static_cast<uint16_t>(FPreference.FPort));
-  FServer->SetMaxConnections(FPreference.FMaxUsers);
-  FServer->SetReadOnly(FPreference.FReadOnly);
-  FServer->SetShowHiddenFiles(FPreference.FShowHiddenFiles);
-  FServer->SetShowSystemFiles(FPreference.FShowSystemFiles);
-  // Swapped in as one list, so a command running meanwhile sees the old folders or the new ones.
-  FServer->SetAliases(FPreference.FDirList);
-  // TLS stays off unless the settings file turns it on; a certificate that cannot be used stops the
+  // The status bar shows the configured port, also one the server refuses.
+  const auto refresh = qScopeGuard([this] { RefreshPort(); });
+  // TLS stays off unless the settings turn it on; a certificate that cannot be used stops the
   // start here, with the reason in the log.
-  const std::string fingerprint = FServer->SetTls(FPreference.FTlsMode, FPreference.FTlsCertFile, FPreference.FTlsKeyFile,
-                                                  FPreference.FTlsClearAnonymous, platform::SettingsFolder());
-  if (!fingerprint.empty()) AddLogEntry(0, 0, "TLS certificate SHA-256 fingerprint " + fingerprint);
-  RefreshPort();
+  settings::ApplyToServer(FPreference, *FServer);
+  if (!FServer->TlsFingerprint().empty()) AddLogEntry(0, 0, "TLS certificate SHA-256 fingerprint " + FServer->TlsFingerprint());
 }
 
 QString TMainForm::FormatIPv4(uint32_t AAddress) { return QString::fromStdString(log::FormatIPv4(AAddress)); }
