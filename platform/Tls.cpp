@@ -202,8 +202,8 @@ std::string NewResumeTag() {
 
 TTlsSession::~TTlsSession() { SSL_free(FSSL); }
 
-std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, int ASocketHandle, const std::string& AResumeTag,
-                                                 const TWaker* AWaker, int ATimeoutMs) {
+std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, int ASocketHandle, TTlsRole ARole,
+                                                 const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs) {
   BlockBrokenPipe();
   ERR_clear_error();
   SSL* ssl = SSL_new(AContext.Handle());
@@ -214,6 +214,7 @@ std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, in
   if (!AResumeTag.empty())
     SSL_set_session_id_context(ssl, reinterpret_cast<const unsigned char*>(AResumeTag.data()),
                                static_cast<unsigned>(std::min<size_t>(AResumeTag.size(), SSL_MAX_SID_CTX_LENGTH)));
+  if (ARole == TTlsRole::Data) SSL_set_num_tickets(ssl, 0);
 
   // The handshake runs on a non-blocking socket so that the stop and the time-out can end it.
   SetBlocking(ASocketHandle, false);
@@ -312,8 +313,9 @@ TStreamSocket& TStreamSocket::operator=(TStreamSocket&& AOther) noexcept {
 
 TStreamSocket::~TStreamSocket() { FTls.reset(); }
 
-void TStreamSocket::StartTls(const TTlsContext& AContext, const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs) {
-  FTls = TTlsSession::Accept(AContext, FSocket.Handle(), AResumeTag, AWaker, ATimeoutMs);
+void TStreamSocket::StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag, const TWaker* AWaker,
+                             int ATimeoutMs) {
+  FTls = TTlsSession::Accept(AContext, FSocket.Handle(), ARole, AResumeTag, AWaker, ATimeoutMs);
 }
 
 void TStreamSocket::SendAll(const void* AData, size_t ASize) const {

@@ -57,6 +57,10 @@ struct TTlsFiles {
 };
 TTlsFiles ResolveTlsFiles(const std::string& ACertFile, const std::string& AKeyFile, const std::string& AFolder);
 
+/// What a TLS session carries: the control connection, which hands the client session tickets to
+/// resume it with, or a data connection, which resumes it and hands out none.
+enum class TTlsRole { Control, Data };
+
 /// A new random tag for a control connection's TLS session (see TTlsSession::Accept).
 std::string NewResumeTag();
 
@@ -71,9 +75,12 @@ class TTlsSession {
 
   /// Runs the server handshake on ASocketHandle, ending early when the waker fires or ATimeoutMs
   /// passes. AResumeTag names the control connection whose session data connections may resume:
-  /// sessions are only resumed by connections that carry the same tag. Throws ETlsError.
-  static std::unique_ptr<TTlsSession> Accept(const TTlsContext& AContext, int ASocketHandle, const std::string& AResumeTag,
-                                             const TWaker* AWaker, int ATimeoutMs);
+  /// sessions are only resumed by connections that carry the same tag. A data connection sends no
+  /// session tickets after its handshake: an uploading client never reads them, and closing with
+  /// them unread resets the connection, whereupon the client's host drops upload bytes it has not
+  /// sent yet. Throws ETlsError.
+  static std::unique_ptr<TTlsSession> Accept(const TTlsContext& AContext, int ASocketHandle, TTlsRole ARole,
+                                             const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs);
 
   /// Whether this connection resumed an earlier session (one that carried the same tag).
   bool Resumed() const;
@@ -114,7 +121,7 @@ class TStreamSocket {
   const TSocket& Socket() const { return FSocket; }
 
   /// Starts TLS as the server (see TTlsSession::Accept); throws ETlsError.
-  void StartTls(const TTlsContext& AContext, const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs);
+  void StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs);
   bool Secure() const { return FTls != nullptr; }
   const TTlsSession* Tls() const { return FTls.get(); }
 

@@ -103,7 +103,8 @@ bool TIdDataChannel::InitOperation(TIdFTPServerContext& AContext, bool) {
 bool TIdDataChannel::StartTls(TIdFTPServerContext& AContext) {
   const platform::TTlsSession* control = AContext.Connection().Tls();
   try {
-    FSocket.StartTls(*AContext.FTLS.Context, control->ResumeTag(), &AContext.StopWaker(), DataHandshakeTimeoutMs);
+    FSocket.StartTls(*AContext.FTLS.Context, platform::TTlsRole::Data, control->ResumeTag(), &AContext.StopWaker(),
+                     DataHandshakeTimeoutMs);
   } catch (const platform::ETlsError&) {
     FErrorReply.SetReply(522, RSFTPDataTlsFailed);
     WriteReplyNow(AContext, FErrorReply);

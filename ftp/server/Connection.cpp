@@ -77,7 +77,7 @@ void TIdTCPConnection::WriteBytes(std::string_view ABytes) {
 void TIdTCPConnection::StartTls(const platform::TTlsContext& AContext, int ATimeoutMs) {
   FInput.clear();
   FInputPos = 0;
-  FSocket.StartTls(AContext, platform::NewResumeTag(), FStopWaker, ATimeoutMs);
+  FSocket.StartTls(AContext, platform::TTlsRole::Control, platform::NewResumeTag(), FStopWaker, ATimeoutMs);
 }
 
 void TIdTCPConnection::CloseTls() {

@@ -46,6 +46,15 @@ inline TSslPtr ClientHandshake(int AHandle, SSL_SESSION* ASession) {
 class TTlsTestStream {
  public:
   explicit TTlsTestStream(platform::TSocket ASocket) : FSocket(std::move(ASocket)) {}
+  // OpenSSL stops offering a session once a connection that used it is freed without its closing
+  // message; marking the connection as shut down keeps the control's session usable for the next
+  // data connection, as real clients keep it, while the socket still closes as abruptly as a test
+  // wants.
+  ~TTlsTestStream() {
+    if (FSSL) SSL_set_shutdown(FSSL.get(), SSL_SENT_SHUTDOWN | SSL_RECEIVED_SHUTDOWN);
+  }
+  TTlsTestStream(const TTlsTestStream&) = delete;
+  TTlsTestStream& operator=(const TTlsTestStream&) = delete;
 
   void StartTls(SSL_SESSION* AResume) { FSSL = ClientHandshake(FSocket.Handle(), AResume); }
   bool Secure() const { return FSSL != nullptr; }
@@ -90,6 +99,12 @@ class TTlsTestStream {
   }
 
   const platform::TSocket& Socket() const { return FSocket; }
+
+  /// True when nothing arrives within AMilliseconds.
+  bool Silent(int AMilliseconds) const {
+    if (FSSL && SSL_pending(FSSL.get()) > 0) return false;
+    return platform::WaitReadable(FSocket.Handle(), nullptr, AMilliseconds) == platform::TWaitResult::Timeout;
+  }
 
  private:
   platform::TSocket FSocket;

@@ -217,6 +217,26 @@ TEST_F(TlsEngine, ListingsDownloadsAndUploadsTravelProtected) {
   EXPECT_TRUE(Engine.Tree.ReadFile("up.bin") == Payload);
 }
 
+// Clients end an upload by closing the data connection, often without reading from it; bytes left
+// unread there make that close a reset, and the client's host then throws away upload bytes it has
+// not sent yet.
+TEST_F(TlsEngine, UploadsClosedWithoutReadingArriveWhole) {
+  StartWith(ftp::utUseExplicitTLS);
+  auto client = ProtectedSession();
+  const std::string upload = std::string(4 << 20, 'u') + "end";
+  for (int round = 0; round < 3; ++round) {
+    auto up = client->OpenPassive();
+    EXPECT_EQ(client->Command("STOR /closed.bin").Code, 150);
+    up->StartTls(client->Control().Session());
+    EXPECT_TRUE(up->Resumed());
+    EXPECT_TRUE(up->Silent(100)) << "the server sent something on an upload's data connection";
+    up->Send(upload);
+    up.reset();  // closed at once, nothing read
+    EXPECT_EQ(client->ReadReply().Lines.back(), "226 Closing data connection.") << round;
+    EXPECT_TRUE(Engine.Tree.ReadFile("closed.bin") == upload) << round;
+  }
+}
+
 // A data connection must resume the control connection's own session: a fresh handshake, or one
 // that resumes another client's session, is refused and gets nothing.
 struct TForeignSession {
