@@ -11,7 +11,7 @@ run_packages=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev nlohmann-js
   fonts-nanum)
 # Testing: the test frameworks, the FTP clients the tests talk to, a private X server, the fuzz
 # tool chain, and the tools that build and check the Debian package.
-test_packages=(libgtest-dev libgmock-dev curl lftp python3 openssl xvfb xauth x11-utils clang libclang-rt-14-dev
+test_packages=(libgtest-dev libgmock-dev curl lftp wget ftp python3 openssl xvfb xauth x11-utils clang libclang-rt-14-dev
   dpkg-dev lintian desktop-file-utils appstream libcap2-bin)
 
 case "${1:-test}" in

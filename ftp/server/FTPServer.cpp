@@ -41,7 +41,9 @@ TIdTLSSettings TIdFTPServer::TLS() const {
   return FTLS;
 }
 
-void TIdFTPServer::InitConnection(TIdContext& AContext) { AContext.Connection().SetEncoding(TIdTextEncoding::encLatin1); }
+// Sessions speak UTF-8 from the start (RFC 2640), so clients that never send OPTS UTF8 ON still
+// read and name files such as Korean ones; a line that is no UTF-8 is read as ISO-8859-1.
+void TIdFTPServer::InitConnection(TIdContext& AContext) { AContext.Connection().SetEncoding(TIdTextEncoding::encUTF8); }
 
 void TIdFTPServer::DoGreeting(TIdContext& AContext, TIdReplyRFC& AGreeting) {
   if (OnGreeting) OnGreeting(static_cast<TIdFTPServerContext&>(AContext), AGreeting);
