@@ -141,6 +141,7 @@ class TStreamSocket {
   TSocketAddress LocalAddress() const { return FSocket.LocalAddress(); }
   TSocketAddress PeerAddress() const { return FSocket.PeerAddress(); }
   void SetNoDelay() const { FSocket.SetNoDelay(); }
+  void SetOutOfBandInline() const { FSocket.SetOutOfBandInline(); }
 
  private:
   TSocket FSocket;
