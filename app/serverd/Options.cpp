@@ -34,6 +34,10 @@ enum TOptionId : int {
   oiShowSystem,
   oiHideSystem,
   oiSave,
+  oiTls,
+  oiTlsCert,
+  oiTlsKey,
+  oiTlsClearAnonymous,
 };
 
 constexpr const char* ShortOptions = ":hVp:q";
@@ -57,6 +61,10 @@ constexpr option LongOptions[] = {
     {"show-system", no_argument, nullptr, oiShowSystem},
     {"hide-system", no_argument, nullptr, oiHideSystem},
     {"save", no_argument, nullptr, oiSave},
+    {"tls", required_argument, nullptr, oiTls},
+    {"tls-cert", required_argument, nullptr, oiTlsCert},
+    {"tls-key", required_argument, nullptr, oiTlsKey},
+    {"tls-clear-anonymous", no_argument, nullptr, oiTlsClearAnonymous},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -66,6 +74,14 @@ int ParseNumber(const std::string& AOption, const std::string& AText, int AMax) 
   if (AText.empty() || error != std::errc() || end != AText.data() + AText.size() || value < 0 || value > AMax)
     throw std::invalid_argument(AOption + " needs a number from 0 to " + std::to_string(AMax) + ", not \"" + AText + "\"");
   return value;
+}
+
+// --tls: off, explicit or require, as the settings file's TlsMode 0, 1 or 2.
+int ParseTlsMode(const std::string& AText) {
+  if (AText == "off") return 0;
+  if (AText == "explicit") return 1;
+  if (AText == "require") return 2;
+  throw std::invalid_argument("--tls needs off, explicit or require, not \"" + AText + "\"");
 }
 
 // Why kobix-serverd refuses a folder entry; empty when it does not.
@@ -146,6 +162,14 @@ const char* DaemonUsage() {
          "      --greeting=TEXT   greeting message; real line breaks in TEXT give a multi-line 220\n"
          "      --show-hidden | --hide-hidden\n"
          "      --show-system | --hide-system\n"
+         "      --tls=off|explicit|require\n"
+         "                        FTPS (explicit TLS): off (default), on the client's AUTH TLS, or\n"
+         "                        required before login and on every data connection\n"
+         "      --tls-cert=FILE --tls-key=FILE\n"
+         "                        the certificate and key (PEM); without them a self-signed pair is made\n"
+         "                        beside the settings file and kept\n"
+         "      --tls-clear-anonymous\n"
+         "                        with --tls=require: anonymous sessions may stay in clear text\n"
          "      --save            write the resulting settings to the settings file before starting\n"
          "                        (without it, options change this run only)\n"
          "  -q, --quiet           do not print activity-log lines\n"
@@ -193,6 +217,10 @@ TDaemonOptions ParseDaemonOptions(const std::vector<std::string>& AArguments) {
       case oiShowSystem: options.ShowSystem = true; break;
       case oiHideSystem: options.ShowSystem = false; break;
       case oiSave: options.Save = true; break;
+      case oiTls: options.TlsMode = ParseTlsMode(value); break;
+      case oiTlsCert: options.TlsCertFile = value; break;
+      case oiTlsKey: options.TlsKeyFile = value; break;
+      case oiTlsClearAnonymous: options.TlsClearAnonymous = true; break;
       default: {
         // The failed element is the one the scan stood at, or the one before when getopt moved on.
         const int failed = optind > current ? optind - 1 : current;
@@ -214,6 +242,10 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.ShowSystem) APreference.FShowSystemFiles = *AOptions.ShowSystem;
   if (AOptions.UserName) APreference.FUsername = *AOptions.UserName;
   if (AOptions.Greeting) APreference.FGreetingMessage = *AOptions.Greeting;
+  if (AOptions.TlsMode) APreference.FTlsMode = *AOptions.TlsMode;
+  if (AOptions.TlsCertFile) APreference.FTlsCertFile = *AOptions.TlsCertFile;
+  if (AOptions.TlsKeyFile) APreference.FTlsKeyFile = *AOptions.TlsKeyFile;
+  if (AOptions.TlsClearAnonymous) APreference.FTlsClearAnonymous = *AOptions.TlsClearAnonymous;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
     if (!password) throw std::invalid_argument("--password-env: environment variable " + *AOptions.PasswordVariable + " is not set");

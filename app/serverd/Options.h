@@ -15,6 +15,9 @@ struct TDaemonOptions {
   std::vector<service::TFTPDirectoryAlias> Folders;
   std::optional<bool> AllowAnonymous, ReadOnly, ShowHidden, ShowSystem;
   std::optional<std::string> UserName, PasswordVariable, Greeting;
+  std::optional<int> TlsMode;
+  std::optional<std::string> TlsCertFile, TlsKeyFile;
+  std::optional<bool> TlsClearAnonymous;
   bool Save = false;
   bool Quiet = false;
   bool Help = false;

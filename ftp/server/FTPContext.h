@@ -3,6 +3,7 @@
 #include "ftp/listing/Facts.h"
 #include "ftp/server/CustomTCPServer.h"
 #include "ftp/server/SecurityOptions.h"
+#include "ftp/server/TlsSettings.h"
 
 #include <cstdint>
 #include <memory>
@@ -74,6 +75,8 @@ class TIdFTPServerContext : public TIdContext {
   int FZLibWindowBits = 15;
   int FZLibMemLevel = 8;
   int FZLibStratagy = 0;
+  /// The engine's TLS settings as they were when the session started.
+  TIdTLSSettings FTLS;
 
  private:
   std::mutex FDataChannelLock;  // guards FDataChannel against the engine's stop
