@@ -46,7 +46,6 @@ if same "$WORK/local/upload.bin" "$WORK/srv/up/curl.bin"; then ok "curl upload";
 wait_sessions_ended
 
 # ---- lftp ----
-# Folders are read with LIST, as in the plain lftp job: lftp skips MLSD lines whose first fact is size.
 run_lftp() {
   HOME="$WORK" timeout 120 lftp -u tester,ftps-secret -p "$PORT" 127.0.0.1 -e "
     set ftp:ssl-force true
@@ -54,7 +53,6 @@ run_lftp() {
     set net:max-retries 1
     set net:timeout 10
     set cmd:fail-exit yes
-    set ftp:use-mlsd off
     $1
     quit"
 }
