@@ -8,12 +8,16 @@ others. Measures, and asserts nothing:
            until a fourth client is greeted with 220
   vanish   --max-users 1: a logged-in client process is killed with SIGKILL; the time until the next
            client is greeted with 220
+  emfile   the daemon limited to 64 descriptors, 100 clients connect: its processor time over the
+           next 3 s (the listener finds accept failing with EMFILE), then whether a client is greeted
+           once the others have left
 
-    bench/limits/limits.py --serverd build/bin/kobix-serverd [--only flood,pasv,vanish]
+    bench/limits/limits.py --serverd build/bin/kobix-serverd [--only flood,pasv,vanish,emfile]
 """
 
 import argparse
 import os
+import resource
 import signal
 import socket
 import subprocess
@@ -34,13 +38,22 @@ def rss_kib(pid):
 
 
 class Server:
-    def __init__(self, serverd, folder, *options):
+    def __init__(self, serverd, folder, *options, descriptors=None):
         env = dict(os.environ, LIMITS_PW=PASSWORD, XDG_CONFIG_HOME=os.path.join(folder, "config"),
                    XDG_DOCUMENTS_DIR=os.path.join(folder, "docs"))
+        # The output goes to a file: a pipe nobody reads would block the daemon once full.
+        self.output = open(os.path.join(folder, "server.out"), "w+")
         self.proc = subprocess.Popen([serverd, "--port", "0", "--folder", f"A={folder}/srv", "--read-only",
                                       "--user", "u", "--password-env", "LIMITS_PW", "--quiet", *options],
-                                     stdout=subprocess.PIPE, stderr=subprocess.STDOUT, env=env, text=True)
-        line = self.proc.stdout.readline()
+                                     stdout=self.output, stderr=subprocess.STDOUT, env=env, text=True,
+                                     preexec_fn=None if descriptors is None else
+                                     lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors)))
+        for _ in range(100):
+            with open(self.output.name) as output:
+                line = output.readline()
+            if line.endswith("\n"):
+                break
+            time.sleep(0.1)
         self.port = int(line.strip().rsplit(":", 1)[1])
 
     def stop(self):
@@ -50,6 +63,7 @@ class Server:
         except subprocess.TimeoutExpired:
             self.proc.kill()
             self.proc.wait()
+        self.output.close()
 
 
 class Control:
@@ -200,15 +214,44 @@ time.sleep(600)
         server.stop()
 
 
+def cpu_seconds(pid):
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def emfile(serverd, folder):
+    server = Server(serverd, folder, "--max-users", "0", descriptors=64)
+    try:
+        clients = []
+        for _ in range(100):
+            try:
+                clients.append(socket.create_connection(("127.0.0.1", server.port), timeout=5))
+            except OSError:
+                break
+        time.sleep(0.5)
+        before = cpu_seconds(server.proc.pid)
+        time.sleep(3)
+        used = cpu_seconds(server.proc.pid) - before
+        for client in clients:
+            client.close()
+        seconds = greeted_after(server.port, 30)
+        shown = "not within 30 s" if seconds is None else f"{seconds:.2f} s"
+        print(f"emfile: {len(clients)} clients against 64 descriptors: the daemon used {used:.2f} s of processor "
+              f"time in 3 s; once they left a new client was greeted after {shown}")
+    finally:
+        server.stop()
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--serverd", required=True)
-    parser.add_argument("--only", default="flood,pasv,vanish")
+    parser.add_argument("--only", default="flood,pasv,vanish,emfile")
     args = parser.parse_args()
     with tempfile.TemporaryDirectory() as folder:
         os.makedirs(os.path.join(folder, "srv"))
         for name in args.only.split(","):
-            {"flood": flood, "pasv": pasv, "vanish": vanish}[name](os.path.abspath(args.serverd), folder)
+            {"flood": flood, "pasv": pasv, "vanish": vanish, "emfile": emfile}[name](os.path.abspath(args.serverd), folder)
 
 
 if __name__ == "__main__":
