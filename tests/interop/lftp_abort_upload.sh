@@ -27,23 +27,23 @@ OUT=$(HOME="$WORK" timeout 100 lftp -u tester,lftp-secret -p "$PORT" 127.0.0.1 -
   put -O /A/up $WORK/stalled.bin &
   sleep 2
   kill all
-  cls /A/up
+  cat /A/up/other.txt
   quit" 2>&1)
 STATUS=$?
 echo "$OUT"
 if [ $STATUS -ne 0 ]; then echo "FAIL lftp exit status $STATUS"; FAILED=1; fi
-if echo "$OUT" | grep -q "other.txt"; then echo "ok   listing after the cancelled upload"; else echo "FAIL no listing after the cancelled upload"; FAILED=1; fi
+if echo "$OUT" | grep -q "already there"; then echo "ok   download after the cancelled upload"; else echo "FAIL no download after the cancelled upload"; FAILED=1; fi
 
-# The log: ABOR was answered with 226 on the connection of the upload, and that same connection
-# then carried the listing's commands (lftp did not have to log in again).
-ABOR_LINE=$(grep -m1 ' ABOR$' "$WORK/server.out")
+# The log: ABOR (after lftp's Telnet interrupt bytes) was answered with 226 on the connection of the
+# upload, and that same connection then carried the download (lftp did not have to log in again).
+ABOR_LINE=$(grep -m1 'Recv : .*ABOR$' "$WORK/server.out")
 PEER=$(echo "$ABOR_LINE" | grep -o '127\.0\.0\.1:[0-9]*' | head -1)
 if [ -z "$PEER" ]; then
   echo "FAIL no ABOR in the server log"; FAILED=1
 else
-  AFTER=$(sed -n "/ ABOR\$/,\$p" "$WORK/server.out" | grep -F "$PEER")
+  AFTER=$(sed -n "/Recv : .*ABOR\$/,\$p" "$WORK/server.out" | grep -F "$PEER")
   if echo "$AFTER" | grep -q ' 226 '; then echo "ok   ABOR answered with 226"; else echo "FAIL ABOR not answered"; FAILED=1; fi
-  if echo "$AFTER" | grep -Eq ' (PASV|EPSV|LIST|NLST|MLSD)'; then echo "ok   the same connection went on"; else echo "FAIL the connection of the upload did not go on"; FAILED=1; fi
+  if echo "$AFTER" | grep -q 'Recv : RETR'; then echo "ok   the same connection went on"; else echo "FAIL the connection of the upload did not go on"; FAILED=1; fi
   LOGINS=$(grep -c ' PASS ' "$WORK/server.out")
   if [ "$LOGINS" = 1 ]; then echo "ok   one login"; else echo "FAIL $LOGINS logins"; FAILED=1; fi
 fi
