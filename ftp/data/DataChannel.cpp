@@ -65,6 +65,8 @@ bool TIdDataChannel::InitOperation(TIdFTPServerContext& AContext, bool) {
       TControlChannelWatch control(AContext, AContext.QueuedLines());
       try {
         socket = FListener->Accept(AContext.StopWaker(), AContext.FTPServer().PASVAcceptTimeoutMs, &control);
+      } catch (const EIdSilentException&) {
+        throw;  // the client has gone
       } catch (const EIdException&) {
         if (!FStopped || AContext.Stopping()) throw;
         // ABOR ended the wait: the operation ends with its error reply, the session goes on.

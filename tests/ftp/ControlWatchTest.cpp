@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -20,6 +21,7 @@ class ControlWatch : public ::testing::Test {
   void SetUp() override {
     Engine.Tree.WriteFile("large.bin", Pattern(LargeFileSize, 4));
     Engine.Tree.WriteFile("small.bin", Pattern(250));
+    Engine.Server().OnException = [this](ftp::TIdContext&, const std::exception&) { ++Exceptions; };
     Engine.Start();
   }
 
@@ -40,6 +42,7 @@ class ControlWatch : public ::testing::Test {
   }
 
   TTransferEngine Engine;
+  std::atomic<int> Exceptions{0};  // sessions that ended with an error rather than the client's close
 };
 
 // What the client does while the server waits: for its passive connection (RETR, STOR), or for
@@ -125,6 +128,7 @@ TEST_P(ControlWatchDuringWait, AClientThatLeavesEndsItsSessionAtOnce) {
     platform::TSocket data = EnterWait(*client);
     client.reset();  // the control connection closes; the data connection (if any) stays open
     EXPECT_TRUE(AllSessionsEnded());
+    EXPECT_EQ(Exceptions, 0);
   }
   EXPECT_EQ(WaitForCounts(getpid(), before), before);
 }
@@ -172,6 +176,7 @@ TEST_F(ControlWatch, AClosedControlConnectionIsNoticedWithAFullQueue) {
     received += ReadAll(data);
     EXPECT_LT(received.size(), LargeFileSize);
     EXPECT_TRUE(AllSessionsEnded());
+    EXPECT_EQ(Exceptions, 0);
   }
   EXPECT_EQ(WaitForCounts(getpid(), before), before);
 }
