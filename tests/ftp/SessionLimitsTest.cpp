@@ -18,7 +18,7 @@ namespace kobix::test {
 namespace {
 
 // How the data connection of an upload fails to open.
-enum class TNoConnection { RefusedActive, PassiveTimeout, ForeignPassivePeer, AborDuringWait };
+enum class TNoConnection { RefusedActive, PassiveTimeout, ForeignPassivePeer, AborDuringWait, ServerStops };
 
 struct TAnnouncedCase {
   const char* Name;
@@ -69,6 +69,12 @@ TEST_P(AnnouncedSize, IsTakenBackWhenTheDataConnectionNeverOpens) {
       EXPECT_EQ(client->Command("ABOR").Code, 226);
       EXPECT_EQ(client->ReadReply().Code, 426);
       break;
+    case TNoConnection::ServerStops:
+      ASSERT_EQ(client->Command("PASV").Code, 227);
+      ASSERT_EQ(client->Command("STOR /" + name).Code, 150);
+      engine.Server().SetActive(false);  // returns once the session has ended
+      sessionEnds = true;
+      break;
   }
   if (sessionEnds)
     EXPECT_TRUE(client->ClosedByServer());
@@ -85,7 +91,8 @@ INSTANTIATE_TEST_SUITE_P(Failures, AnnouncedSize,
                          ::testing::Combine(::testing::Values(TAnnouncedCase{"RefusedActive", TNoConnection::RefusedActive},
                                                               TAnnouncedCase{"PassiveTimeout", TNoConnection::PassiveTimeout},
                                                               TAnnouncedCase{"ForeignPassivePeer", TNoConnection::ForeignPassivePeer},
-                                                              TAnnouncedCase{"AborDuringWait", TNoConnection::AborDuringWait}),
+                                                              TAnnouncedCase{"AborDuringWait", TNoConnection::AborDuringWait},
+                                                              TAnnouncedCase{"ServerStops", TNoConnection::ServerStops}),
                                             ::testing::Bool()),
                          [](const auto& AInfo) {
                            return std::string(std::get<0>(AInfo.param).Name) + (std::get<1>(AInfo.param) ? "Resumed" : "New");
