@@ -23,7 +23,7 @@ start_serverd lftp-secret
 
 FAILED=0
 # The whole run is bounded (a hang guard): lftp's own time-out for an unanswered ABOR is 300 s.
-OUT=$(HOME="$WORK" timeout 100 lftp -u tester,lftp-secret -p "$PORT" 127.0.0.1 -e "
+OUT=$(HOME="$WORK" timeout 60 lftp -u tester,lftp-secret -p "$PORT" 127.0.0.1 -e "
   put -O /A/up $WORK/stalled.bin &
   sleep 2
   kill all
