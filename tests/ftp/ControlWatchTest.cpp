@@ -50,6 +50,7 @@ class ControlWatch : public ::testing::Test {
 enum class TWait { PassiveRetrieve, PassiveStore, IdleUpload };
 
 struct TWaitCase {
+  friend std::ostream& operator<<(std::ostream& AOut, const TWaitCase& ACase) { return AOut << ACase.Name; }
   const char* Name;
   TWait Wait;
 };

@@ -21,6 +21,7 @@ namespace {
 enum class TNoConnection { RefusedActive, PassiveTimeout, ForeignPassivePeer, AborDuringWait, ServerStops };
 
 struct TAnnouncedCase {
+  friend std::ostream& operator<<(std::ostream& AOut, const TAnnouncedCase& ACase) { return AOut << ACase.Name; }
   const char* Name;
   TNoConnection How;
 };

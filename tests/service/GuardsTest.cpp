@@ -30,6 +30,7 @@ platform::TSocket OpenPassive(TFtpTestClient& AClient) {
 // One command (or RNFR + RNTO) of a second session and the reply it must get while the first
 // session transfers /A/sub/busy.bin.
 struct TInUseCase {
+  friend std::ostream& operator<<(std::ostream& AOut, const TInUseCase& ACase) { return AOut << ACase.Name; }
   const char* Name;
   std::vector<std::string> Lines;  // the last line's reply is checked
   const char* Reply;               // a prefix of the expected reply line
