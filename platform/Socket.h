@@ -94,6 +94,9 @@ class TSocket {
   /// Lets the host probe an idle connection: after AIdleSeconds without traffic, every
   /// AIntervalSeconds, and fail it after AProbes unanswered probes.
   void SetKeepAlive(int AIdleSeconds, int AIntervalSeconds, int AProbes) const;
+  /// Keeps urgent (out-of-band) bytes in the ordinary stream at the place they were sent, instead of
+  /// taking them out of it: a reader that never asks for urgent data then still sees every byte.
+  void SetOutOfBandInline() const;
 
  private:
   int FHandle = -1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,13 @@ bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath);
 /// one of the aliases once links are resolved: a link inside a shared folder that leads elsewhere
 /// on the host is refused like an unknown alias.
 bool LeadsInside(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal);
+
+/// Gives the local name for one component of a virtual path, given the local folder it lies in.
+using TLocalNameLookup = std::function<std::string(const std::string& AParent, const std::string& AName)>;
+
+/// TranslatePath in which every component below the alias's folder is passed through ALookup
+/// before it is added to the local path.
+bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath, const TLocalNameLookup& ALookup);
 
 /// True when the two texts are equal ignoring the case of ASCII letters only.
 bool SameTextASCII(const std::string& A, const std::string& B);

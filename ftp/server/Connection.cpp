@@ -17,6 +17,9 @@ TIdTCPConnection::TIdTCPConnection(platform::TSocket ASocket, const platform::TW
     : FSocket(std::move(ASocket)), FStopWaker(AStopWaker), FPeer(FSocket.PeerAddress()), FLocal(FSocket.LocalAddress()) {
   FSocket.SetNoDelay();
   FSocket.SetKeepAlive(KeepAliveIdleSeconds, KeepAliveIntervalSeconds, KeepAliveProbes);
+  // Clients send the Telnet Synch of an abort (IAC DM, or their whole ABOR line) as urgent data;
+  // kept in the stream, it reaches the Telnet filter in order instead of vanishing from it.
+  FSocket.SetOutOfBandInline();
 }
 
 TIdTCPConnection::~TIdTCPConnection() = default;
