@@ -101,6 +101,16 @@ TWaitResult WaitWritable(int AHandle, const TWaker* AWaker, int ATimeoutMs) {
   return WaitFor(AHandle, POLLOUT, AWaker, ATimeoutMs);
 }
 
+bool WaitWritableOrReadable(int AWritable, int AReadable, int ATimeoutMs) {
+  pollfd fds[2] = {{AWritable, POLLOUT, 0}, {AReadable, POLLIN, 0}};
+  for (;;) {
+    const int n = poll(fds, 2, ATimeoutMs);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowSystemError("poll");
+    return fds[1].revents != 0;
+  }
+}
+
 TSocket& TSocket::operator=(TSocket&& AOther) noexcept {
   if (this != &AOther) {
     Close();
@@ -185,9 +195,11 @@ size_t TSocket::Receive(void* ABuffer, size_t ASize) const {
   }
 }
 
-size_t TSocket::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
-  // sendfile has no MSG_NOSIGNAL: a peer that has gone would raise SIGPIPE and end the process.
-  // The calling thread blocks that signal once; the failure then arrives as EPIPE.
+namespace {
+
+// sendfile has no MSG_NOSIGNAL: a peer that has gone would raise SIGPIPE and end the process.
+// The calling thread blocks that signal once; the failure then arrives as EPIPE.
+void BlockBrokenPipe() {
   thread_local const bool brokenPipeBlocked = [] {
     sigset_t set;
     sigemptyset(&set);
@@ -195,12 +207,36 @@ size_t TSocket::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const 
     return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
   }();
   (void)brokenPipeBlocked;
+}
+
+}  // namespace
+
+size_t TSocket::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
+  BlockBrokenPipe();
   off_t offset = AOffset;
   for (;;) {
     const ssize_t sent = sendfile(FHandle, AFileHandle, &offset, ACount);
     if (sent >= 0) return static_cast<size_t>(sent);
     if (errno != EINTR) ThrowSystemError("sendfile");
   }
+}
+
+std::optional<size_t> TSocket::TrySendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
+  BlockBrokenPipe();
+  off_t offset = AOffset;
+  for (;;) {
+    const ssize_t sent = sendfile(FHandle, AFileHandle, &offset, ACount);
+    if (sent >= 0) return static_cast<size_t>(sent);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+    if (errno != EINTR) ThrowSystemError("sendfile");
+  }
+}
+
+void TSocket::SetBlocking(bool ABlocking) const {
+  const int flags = fcntl(FHandle, F_GETFL);
+  if (flags < 0) ThrowSystemError("fcntl");
+  const int wanted = ABlocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+  if (wanted != flags && fcntl(FHandle, F_SETFL, wanted) != 0) ThrowSystemError("fcntl");
 }
 
 void TSocket::Shutdown() const {

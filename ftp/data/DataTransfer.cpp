@@ -8,13 +8,17 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace kobix::ftp {
 
 namespace {
 
-// The most bytes sent between two looks at the control connection.
-constexpr int64_t SendBlockSize = 102400;
+// The most bytes handed to one sendfile of a download; the kernel takes what fits in the socket buffer.
+constexpr int64_t SendPieceSize = 4 * 1024 * 1024;
+// The longest wait for room on the data connection before looking again; a line on the control
+// connection or the data connection being closed ends the wait at once.
+constexpr int SendWaitMs = 250;
 // One receive of an upload. The piece stays in the processor's cache between the socket read and
 // the file write: 128 KiB pieces took uploads on loopback half as fast again as 1 MiB ones.
 constexpr size_t ReceiveBufferSize = 128 * 1024;
@@ -42,26 +46,54 @@ std::unique_ptr<TZDeflater> NewDeflater(const TIdFTPServerContext& AContext) {
                                       AContext.FZLibStratagy);
 }
 
-// Stream mode: the kernel copies the file to the socket, one block between two polls.
+// Stream mode: the kernel copies the file to the socket. The socket does not block meanwhile, so
+// each sendfile hands over as much as the socket buffer takes (up to SendPieceSize), and a wait for
+// room also ends when a line arrives on the control connection: ABOR and STAT are answered at once
+// whether the client reads fast or slowly, at about two system calls per socket buffer sent.
 void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
   platform::TFileStream& stream = *AChannel.FStream;
+  const platform::TSocket& socket = AChannel.Connection();
+  TIdTCPConnection& control = AContext.Connection();
   const int64_t size = stream.Size();
   int64_t position = stream.Position();
+  // The data connection blocks again afterwards, for whatever else uses it.
+  struct TBlockingAgain {
+    const platform::TSocket& Socket;
+    ~TBlockingAgain() {
+      try {
+        Socket.SetBlocking(true);
+      } catch (const std::exception&) {
+      }
+    }
+  } blockingAgain{socket};
+  try {
+    socket.SetBlocking(false);
+  } catch (const std::system_error& e) {
+    throw EIdSocketError(e.what());
+  }
   while (position < size) {
     CheckOpen(AChannel);
-    const int64_t block = std::min(size - position, SendBlockSize);
-    for (int64_t done = 0; done < block;) {
-      size_t sent;
+    const size_t piece = static_cast<size_t>(std::min<int64_t>(size - position, SendPieceSize));
+    std::optional<size_t> sent;
+    try {
+      sent = socket.TrySendFile(stream.Handle(), position, piece);
+    } catch (const std::system_error& e) {
+      throw EIdSocketError(e.what());
+    }
+    if (sent && *sent == 0) throw EIdException("The file ended before its size.");
+    if (sent) position += static_cast<int64_t>(*sent);
+    if (position >= size) break;
+    // A full piece went out: the client keeps up, a glance at the control connection will do.
+    // Otherwise the socket buffer is full: wait for room or for a line, whichever comes first.
+    bool look = true;
+    if ((!sent || *sent < piece) && !control.InputBuffered()) {
       try {
-        sent = AChannel.Connection().SendFile(stream.Handle(), position + done, static_cast<size_t>(block - done));
+        look = platform::WaitWritableOrReadable(socket.Handle(), control.Handle(), SendWaitMs);
       } catch (const std::system_error& e) {
         throw EIdSocketError(e.what());
       }
-      if (sent == 0) throw EIdException("The file ended before its size.");
-      done += static_cast<int64_t>(sent);
     }
-    position += block;
-    if (position < size) PollControlChannel(AContext, AQueue);
+    if (look) PollControlChannel(AContext, AQueue);
   }
 }
 

@@ -35,6 +35,8 @@ class TIdTCPConnection {
   /// without blocking, or the peer has closed (the next read then reports it).
   bool WaitForInput(int ATimeoutMs);
   bool InputBuffered() const { return FInputPos < FInput.size(); }
+  /// The socket's descriptor, for a wait that also watches another descriptor.
+  int Handle() const { return FSocket.Handle(); }
   /// Reads one byte, waiting as long as needed. Throws EIdConnClosedGracefully when the peer has
   /// closed and EIdSocketError when the connection failed or was closed by the stop.
   uint8_t ReadByte();
