@@ -85,6 +85,10 @@ TEST_P(RoundTrip, FilesTravelByteForByte) {
   EXPECT_EQ(Engine->Tree.ReadFile(name + ".bin"), upload + "tail");
   Store(*client, "STOR /" + name + ".bin", "short", passive);  // a plain STOR replaces
   EXPECT_EQ(Engine->Tree.ReadFile(name + ".bin"), "short");
+  // Many receive pieces' worth, not a multiple of a memory page.
+  const std::string large = Pattern(5 * 1024 * 1024 + 3, 6);
+  Store(*client, "STOR /" + name + "-large.bin", large, passive);
+  EXPECT_EQ(Engine->Tree.ReadFile(name + "-large.bin"), large);
 
   const TReply unique = Store(*client, "STOU ignored", "unique body", passive);
   std::smatch match;
