@@ -23,8 +23,6 @@ constexpr int SendWaitMs = 250;
 // One receive of an upload. The piece stays in the processor's cache between the socket read and
 // the file write: 128 KiB pieces took uploads on loopback half as fast again as 1 MiB ones.
 constexpr size_t ReceiveBufferSize = 128 * 1024;
-// The receive buffer of an upload's data connection, where the host allows it (the kernel doubles it).
-constexpr int UploadReceiveBuffer = 4 * 1024 * 1024;
 // Listing lines are written in groups of this many, with a look at the control connection between.
 constexpr size_t LinesPerPoll = 10;
 // Listing lines are collected into writes of at least this many bytes.
@@ -172,8 +170,6 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   const TByteSink toFile = [&](const char* AData, size_t ASize) { stream.Write(AData, ASize); };
   // Plain bytes go from the socket to the file through a kernel pipe, copied once instead of twice;
   // without a pipe (no descriptor left for it) and in MODE Z they pass through a buffer.
-  // A receive buffer of its full size from the start keeps the client sending while the file is written.
-  AChannel.Connection().SetLargeReceiveBuffer(UploadReceiveBuffer);
   std::optional<platform::TSocketToFile> pipe;
   if (!inflater) {
     try {
