@@ -5,7 +5,6 @@
 #include "ftp/server/CmdTCPServer.h"
 #include "ftp/server/Errors.h"
 #include "ftp/server/FTPServer.h"
-#include "platform/SocketToFile.h"
 
 #include <algorithm>
 #include <memory>
@@ -168,28 +167,16 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   std::unique_ptr<TZInflater> inflater;
   if (AContext.FDataMode == dmDeflate) inflater = std::make_unique<TZInflater>(AContext.FZLibWindowBits);
   const TByteSink toFile = [&](const char* AData, size_t ASize) { stream.Write(AData, ASize); };
-  // Plain bytes go from the socket to the file through a kernel pipe, copied once instead of twice;
-  // without a pipe (no descriptor left for it) and in MODE Z they pass through a buffer.
-  std::optional<platform::TSocketToFile> pipe;
-  if (!inflater) {
-    try {
-      pipe.emplace();
-    } catch (const std::system_error&) {
-    }
-  }
-  std::unique_ptr<char[]> buffer(pipe ? nullptr : new char[ReceiveBufferSize]);
+  std::unique_ptr<char[]> buffer(new char[ReceiveBufferSize]);
   for (;;) {
     size_t count;
     try {
-      const platform::TSocket& socket = AChannel.Connection();
-      count = pipe ? pipe->Receive(socket.Handle()) : socket.Receive(buffer.get(), ReceiveBufferSize);
+      count = AChannel.Connection().Receive(buffer.get(), ReceiveBufferSize);
     } catch (const std::system_error& e) {
       throw EIdSocketError(e.what());
     }
     if (count == 0) break;
-    if (pipe)
-      pipe->WriteTo(stream.Handle());
-    else if (inflater)
+    if (inflater)
       inflater->Feed(buffer.get(), count, toFile);
     else
       stream.Write(buffer.get(), count);
