@@ -87,6 +87,9 @@ class TSocket {
   TSocketAddress LocalAddress() const;
   TSocketAddress PeerAddress() const;
   void SetNoDelay() const;
+  /// Asks for a send buffer of ABytes, only when the host lets a process have that much: a smaller
+  /// cap would end the kernel's own growth of the buffer at less than it reaches alone.
+  void SetLargeSendBuffer(int ABytes) const;
 
  private:
   int FHandle = -1;
