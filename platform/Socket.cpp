@@ -283,6 +283,11 @@ void TSocket::SetLargeSendBuffer(int ABytes) const {
   setsockopt(FHandle, SOL_SOCKET, SO_SNDBUF, &ABytes, sizeof ABytes);
 }
 
+void TSocket::SetOutOfBandInline() const {
+  const int on = 1;
+  setsockopt(FHandle, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
+}
+
 bool IPv6Supported() {
   static const bool supported = [] {
     const int handle = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);

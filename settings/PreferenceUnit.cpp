@@ -107,6 +107,8 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   return store.Flush();
 }
 
+bool TPreference::HasBuiltInPassword() const { return FPassword == DefaultPassword; }
+
 void TPreference::AddFolder(const std::string& AValue) {
   const size_t bar = AValue.rfind('|');
   if (bar == std::string::npos) return;

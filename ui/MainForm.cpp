@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "log/TraceParser.h"
+#include "settings/ApplyToServer.h"
 #include "ui/Application.h"
 #include "ui/LogListModel.h"
 #include "ui/UserListModel.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -38,7 +40,6 @@ constexpr int LogIPColumnWidth = 110;
 constexpr int StatusPanel0Margin = 250;  // panel 0 takes the width less this
 constexpr int StatusPanel1Width = 150;
 constexpr int StatusPanel2Width = 30;
-constexpr int MaxPort = 65535;
 
 struct TWebPage {
   const char* Caption;
@@ -281,12 +282,9 @@ void TMainForm::RunGuarded(const std::function<void()>& AWork) {
 
 void TMainForm::StartServer() {
   RunGuarded([this] {
-    ApplySettings();
     AddLogEntry(0, 0, "Starting KOBIX server.");
-    // The server's port has 16 bits: a stored port beyond them would be cut to another port and
-    // served there while the status bar shows the stored one. Such a start fails like a busy port.
-    if (FPreference.FPort < 0 || FPreference.FPort > MaxPort)
-      throw std::out_of_range("Port " + std::to_string(FPreference.FPort) + " is not a TCP port (0 to 65535).");
+    // A stored port that is no TCP port fails the start like a busy port.
+    ApplySettings();
     // A port that cannot be bound raises out of here: the next line is then not written.
     if (FServer->StartServer())
       AddLogEntry(0, 0, "Server started successfully.");
@@ -315,18 +313,9 @@ void TMainForm::ShowAbout() {
 }
 
 void TMainForm::ApplySettings() {
-  FServer->SetAllowAnonymous(FPreference.FAllowAnonymous);
-  FServer->SetGreetingMessage(FPreference.FGreetingMessage);
-  FServer->SetUserName(FPreference.FUsername);
-  FServer->SetPassWord(FPreference.FPassword);
-  FServer->SetPort(static_cast<uint16_t>(FPreference.FPort));
-  FServer->SetMaxConnections(FPreference.FMaxUsers);
-  FServer->SetReadOnly(FPreference.FReadOnly);
-  FServer->SetShowHiddenFiles(FPreference.FShowHiddenFiles);
-  FServer->SetShowSystemFiles(FPreference.FShowSystemFiles);
-  // Swapped in as one list, so a command running meanwhile sees the old folders or the new ones.
-  FServer->SetAliases(FPreference.FDirList);
-  RefreshPort();
+  // The status bar shows the configured port, also one the server refuses.
+  const auto refresh = qScopeGuard([this] { RefreshPort(); });
+  settings::ApplyToServer(FPreference, *FServer);
 }
 
 QString TMainForm::FormatIPv4(uint32_t AAddress) { return QString::fromStdString(log::FormatIPv4(AAddress)); }
@@ -354,14 +343,22 @@ void TMainForm::SetFilterPort(uint16_t APort) {
   LogChanged();
 }
 
-void TMainForm::ApplicationException(const std::string& AMessage) { FLogs.AddLog(0, 0, "Server exception with \"" + AMessage + "\""); }
+// Shown at once: a start that fails (a port below 1024, one in use) must say why where the user looks.
+void TMainForm::ApplicationException(const std::string& AMessage) { AddLogEntry(0, 0, "Server exception with \"" + AMessage + "\""); }
 
+// Both on the connection thread: the entry is there before the greeting, so every trace line of
+// the connection finds its address, also while the window's thread is busy, and it goes once the
+// session has ended. The window's thread only redraws the list.
 void TMainForm::ServerConnect(service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
-  QCoreApplication::postEvent(this, new TClientChangedEvent(true, PeerPort(AContext)));
+  const uint16_t port = PeerPort(AContext);
+  FPeerMap.Set(port, log::ParseIPv4(AContext.Connection().PeerAddress().IP).value_or(0));
+  QCoreApplication::postEvent(this, new TClientChangedEvent(true, port));
 }
 
 void TMainForm::ServerDisconnect(service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
-  QCoreApplication::postEvent(this, new TClientChangedEvent(false, PeerPort(AContext)));
+  const uint16_t port = PeerPort(AContext);
+  FPeerMap.Remove(port);
+  QCoreApplication::postEvent(this, new TClientChangedEvent(false, port));
 }
 
 void TMainForm::ServerLog(service::TFTPServer&, const std::string& AText) {
@@ -382,17 +379,7 @@ void TMainForm::customEvent(QEvent* AEvent) {
   }
 }
 
-void TMainForm::ClientChanged(bool AConnected, uint16_t APort) {
-  if (AConnected) {
-    std::optional<uint32_t> address;
-    // The address is read while the engine holds the connection, which may end right after.
-    FServer->FindContextByPeerPort(APort, [&address](ftp::TIdFTPServerContext& AContext) {
-      address = log::ParseIPv4(AContext.Connection().PeerAddress().IP).value_or(0);
-    });
-    if (address) FPeerMap.Set(APort, *address);
-  } else {
-    FPeerMap.Remove(APort);
-  }
+void TMainForm::ClientChanged(bool, uint16_t) {
   UpdateUserRows();
   RefreshUserCount();
 }
