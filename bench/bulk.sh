@@ -9,7 +9,7 @@
 #   retr  RETR of a 1 GiB file      stor  STOR of 1 GiB from memory
 #   par5  five sessions at once, each RETR of its own 256 MiB file
 #   ceiling  no server: a child process sendfile()s the 1 GiB file to the client's receive loop
-# Up to two kobix-serverd builds (ports 21030 and 21026), e.g. a baseline and a change.
+# Up to four kobix-serverd builds (ports 21030, 21026, 21027, 21028), e.g. a baseline and changes.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
 PEERS_DIR=$(cd "$HERE/../../shared/bench/peers" 2>/dev/null && pwd || true)
@@ -54,7 +54,7 @@ cat "$SERVED"/data/*.bin >/dev/null  # into the page cache
 
 # target rows: name port user password remote-prefix pid
 TARGETS=()
-port_of=(21030 21026)
+port_of=(21030 21026 21027 21028)
 n=0
 export BULK_PW=bench
 for spec in "${SERVERDS[@]}"; do
