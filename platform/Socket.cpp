@@ -13,7 +13,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 
 namespace kobix::platform {
@@ -268,19 +267,6 @@ TSocketAddress TSocket::PeerAddress() const {
 void TSocket::SetNoDelay() const {
   const int on = 1;
   setsockopt(FHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-}
-
-void TSocket::SetLargeSendBuffer(int ABytes) const {
-  static const long allowed = [] {
-    long value = 0;
-    if (FILE* file = std::fopen("/proc/sys/net/core/wmem_max", "r")) {
-      if (std::fscanf(file, "%ld", &value) != 1) value = 0;
-      std::fclose(file);
-    }
-    return value;
-  }();
-  if (allowed < ABytes) return;
-  setsockopt(FHandle, SOL_SOCKET, SO_SNDBUF, &ABytes, sizeof ABytes);
 }
 
 void TSocket::SetOutOfBandInline() const {

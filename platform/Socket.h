@@ -87,9 +87,6 @@ class TSocket {
   TSocketAddress LocalAddress() const;
   TSocketAddress PeerAddress() const;
   void SetNoDelay() const;
-  /// Asks for a send buffer of ABytes, only when the host lets a process have that much: a smaller
-  /// cap would end the kernel's own growth of the buffer at less than it reaches alone.
-  void SetLargeSendBuffer(int ABytes) const;
   /// Keeps urgent (out-of-band) bytes in the ordinary stream at the place they were sent, instead of
   /// taking them out of it: a reader that never asks for urgent data then still sees every byte.
   void SetOutOfBandInline() const;

@@ -15,13 +15,11 @@ namespace kobix::ftp {
 namespace {
 
 // The most bytes handed to one sendfile of a download; the kernel takes what fits in the socket buffer.
-constexpr int64_t SendPieceSize = 4 * 1024 * 1024;
+// 1 MiB pieces kept single and five parallel downloads at or above 100 KiB ones on loopback.
+constexpr int64_t SendPieceSize = 1024 * 1024;
 // The longest wait for room on the data connection before looking again; a line on the control
 // connection or the data connection being closed ends the wait at once.
 constexpr int SendWaitMs = 250;
-// The send buffer of a download's data connection, where the host allows it (the kernel doubles it):
-// about half the server's CPU time per GiB on loopback against the buffer the kernel grows itself.
-constexpr int SendBufferSize = 4 * 1024 * 1024;
 // One receive of an upload. The piece stays in the processor's cache between the socket read and
 // the file write: 128 KiB pieces took uploads on loopback half as fast again as 1 MiB ones.
 constexpr size_t ReceiveBufferSize = 128 * 1024;
@@ -74,8 +72,6 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   } catch (const std::system_error& e) {
     throw EIdSocketError(e.what());
   }
-  // A socket buffer of its full size from the start: fewer, larger sendfiles and wake-ups.
-  socket.SetLargeSendBuffer(SendBufferSize);
   while (position < size) {
     CheckOpen(AChannel);
     const size_t piece = static_cast<size_t>(std::min<int64_t>(size - position, SendPieceSize));
