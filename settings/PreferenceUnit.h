@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/VirtualFolders.h"
+#include "ftp/server/DirectoryAlias.h"
 
 #include <string>
 #include <vector>
