@@ -101,13 +101,26 @@ TWaitResult WaitWritable(int AHandle, const TWaker* AWaker, int ATimeoutMs) {
   return WaitFor(AHandle, POLLOUT, AWaker, ATimeoutMs);
 }
 
+namespace {
+
+short PollEvents(TWatchFor AFor) {
+  switch (AFor) {
+    case TWatchFor::Input: return POLLIN;
+    case TWatchFor::Output: return POLLOUT;
+    case TWatchFor::HangUp: break;
+  }
+  return POLLRDHUP;
+}
+
+}  // namespace
+
 TWaitResult WaitAny(TWatch* AWatches, size_t ACount, const TWaker* AWaker, int ATimeoutMs) {
   constexpr size_t MaxWatches = 4;
   if (ACount > MaxWatches) throw std::system_error(EINVAL, std::generic_category(), "poll");
   pollfd fds[MaxWatches + 1];
   for (size_t i = 0; i < ACount; ++i) {
     AWatches[i].Ready = false;
-    fds[i] = {AWatches[i].Handle, static_cast<short>(AWatches[i].For == TWatchFor::Input ? POLLIN : POLLRDHUP), 0};
+    fds[i] = {AWatches[i].Handle, PollEvents(AWatches[i].For), 0};
   }
   const nfds_t count = static_cast<nfds_t>(ACount) + (AWaker ? 1 : 0);
   if (AWaker) fds[ACount] = {AWaker->Handle(), POLLIN, 0};
@@ -206,9 +219,11 @@ size_t TSocket::Receive(void* ABuffer, size_t ASize) const {
   }
 }
 
-size_t TSocket::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
-  // sendfile has no MSG_NOSIGNAL: a peer that has gone would raise SIGPIPE and end the process.
-  // The calling thread blocks that signal once; the failure then arrives as EPIPE.
+namespace {
+
+// sendfile has no MSG_NOSIGNAL: a peer that has gone would raise SIGPIPE and end the process.
+// The calling thread blocks that signal once; the failure then arrives as EPIPE.
+void BlockBrokenPipe() {
   thread_local const bool brokenPipeBlocked = [] {
     sigset_t set;
     sigemptyset(&set);
@@ -216,12 +231,36 @@ size_t TSocket::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const 
     return pthread_sigmask(SIG_BLOCK, &set, nullptr) == 0;
   }();
   (void)brokenPipeBlocked;
+}
+
+}  // namespace
+
+size_t TSocket::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
+  BlockBrokenPipe();
   off_t offset = AOffset;
   for (;;) {
     const ssize_t sent = sendfile(FHandle, AFileHandle, &offset, ACount);
     if (sent >= 0) return static_cast<size_t>(sent);
     if (errno != EINTR) ThrowSystemError("sendfile");
   }
+}
+
+std::optional<size_t> TSocket::TrySendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
+  BlockBrokenPipe();
+  off_t offset = AOffset;
+  for (;;) {
+    const ssize_t sent = sendfile(FHandle, AFileHandle, &offset, ACount);
+    if (sent >= 0) return static_cast<size_t>(sent);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+    if (errno != EINTR) ThrowSystemError("sendfile");
+  }
+}
+
+void TSocket::SetBlocking(bool ABlocking) const {
+  const int flags = fcntl(FHandle, F_GETFL);
+  if (flags < 0) ThrowSystemError("fcntl");
+  const int wanted = ABlocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK;
+  if (wanted != flags && fcntl(FHandle, F_SETFL, wanted) != 0) ThrowSystemError("fcntl");
 }
 
 void TSocket::Shutdown() const {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -39,10 +40,9 @@ enum class TWaitResult { Ready, Timeout, Woken };
 /// A negative time-out waits without limit.
 TWaitResult WaitReadable(int AHandle, const TWaker* AWaker, int ATimeoutMs);
 TWaitResult WaitWritable(int AHandle, const TWaker* AWaker, int ATimeoutMs);
-
-/// What a wait looks for on one descriptor: bytes to read, or only the peer's end (its close or a
-/// reset) while bytes already waiting stay unread.
-enum class TWatchFor { Input, HangUp };
+/// What a wait looks for on one descriptor: bytes to read, room to write, or only the peer's end
+/// (its close or a reset) while bytes already waiting stay unread.
+enum class TWatchFor { Input, Output, HangUp };
 struct TWatch {
   int Handle = -1;
   TWatchFor For = TWatchFor::Input;
@@ -83,6 +83,10 @@ class TSocket {
   size_t Receive(void* ABuffer, size_t ASize) const;
   /// Copies bytes of a file straight to the socket; returns the count sent.
   size_t SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const;
+  /// The same on a non-blocking socket: sends what fits now; nothing when not one byte fits.
+  std::optional<size_t> TrySendFile(int AFileHandle, int64_t AOffset, size_t ACount) const;
+  /// Switches the socket between blocking and non-blocking operation.
+  void SetBlocking(bool ABlocking) const;
 
   /// Stops both directions; safe from another thread while this one is blocked on the socket.
   void Shutdown() const;

@@ -8,13 +8,20 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace kobix::ftp {
 
 namespace {
 
-// The most bytes sent between two looks at the control connection.
-constexpr int64_t SendBlockSize = 102400;
+// The most bytes handed to one sendfile of a download; the kernel takes what fits in the socket buffer.
+// 1 MiB pieces kept single and five parallel downloads at or above 100 KiB ones on loopback.
+constexpr int64_t SendPieceSize = 1024 * 1024;
+// The longest wait for room on the data connection before looking again; a line on the control
+// connection or the data connection being closed ends the wait at once.
+constexpr int SendWaitMs = 250;
+// One block of a download over TLS, encrypted in this process.
+constexpr int64_t ProtectedBlockSize = 256 * 1024;
 // One receive of an upload. The piece stays in the processor's cache between the socket read and
 // the file write: 128 KiB pieces took uploads on loopback half as fast again as 1 MiB ones.
 constexpr size_t ReceiveBufferSize = 128 * 1024;
@@ -42,26 +49,85 @@ std::unique_ptr<TZDeflater> NewDeflater(const TIdFTPServerContext& AContext) {
                                       AContext.FZLibStratagy);
 }
 
-// Stream mode: the kernel copies the file to the socket, one block between two polls.
-void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
+// Stream mode over TLS: the bytes are encrypted in this process, a block at a time, with a look at
+// the control connection between blocks.
+void SendFileProtected(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
   platform::TFileStream& stream = *AChannel.FStream;
   const int64_t size = stream.Size();
   int64_t position = stream.Position();
   while (position < size) {
     CheckOpen(AChannel);
-    const int64_t block = std::min(size - position, SendBlockSize);
-    for (int64_t done = 0; done < block;) {
-      size_t sent;
-      try {
-        sent = AChannel.Connection().SendFile(stream.Handle(), position + done, static_cast<size_t>(block - done));
-      } catch (const std::system_error& e) {
-        throw EIdSocketError(e.what());
-      }
-      if (sent == 0) throw EIdException("The file ended before its size.");
-      done += static_cast<int64_t>(sent);
+    size_t sent;
+    try {
+      sent = AChannel.Connection().SendFile(stream.Handle(), position,
+                                            static_cast<size_t>(std::min<int64_t>(size - position, ProtectedBlockSize)));
+    } catch (const std::system_error& e) {
+      throw EIdSocketError(e.what());
     }
-    position += block;
+    if (sent == 0) throw EIdException("The file ended before its size.");
+    position += static_cast<int64_t>(sent);
     if (position < size) PollControlChannel(AContext, AQueue);
+  }
+}
+
+// Stream mode: the kernel copies the file to the socket. The socket does not block meanwhile, so
+// each sendfile hands over as much as the socket buffer takes (up to SendPieceSize), and a wait for
+// room also ends when a line arrives on the control connection: ABOR and STAT are answered at once
+// whether the client reads fast or slowly, at about two system calls per socket buffer sent.
+void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
+  if (AChannel.Connection().Secure()) return SendFileProtected(AContext, AChannel, AQueue);
+  platform::TFileStream& stream = *AChannel.FStream;
+  const platform::TSocket& socket = AChannel.Connection().Socket();
+  const int64_t size = stream.Size();
+  int64_t position = stream.Position();
+  // The data connection blocks again afterwards, for whatever else uses it.
+  struct TBlockingAgain {
+    const platform::TSocket& Socket;
+    ~TBlockingAgain() {
+      try {
+        Socket.SetBlocking(true);
+      } catch (const std::exception&) {
+      }
+    }
+  } blockingAgain{socket};
+  try {
+    socket.SetBlocking(false);
+  } catch (const std::system_error& e) {
+    throw EIdSocketError(e.what());
+  }
+  TControlChannelWatch control(AContext, AQueue);
+  while (position < size) {
+    CheckOpen(AChannel);
+    const size_t piece = static_cast<size_t>(std::min<int64_t>(size - position, SendPieceSize));
+    std::optional<size_t> sent;
+    try {
+      sent = socket.TrySendFile(stream.Handle(), position, piece);
+    } catch (const std::system_error& e) {
+      throw EIdSocketError(e.what());
+    }
+    if (sent && *sent == 0) throw EIdException("The file ended before its size.");
+    if (sent) position += static_cast<int64_t>(*sent);
+    if (position >= size) break;
+    // A full piece went out: the client keeps up, a glance at the control connection will do.
+    if (sent && *sent == piece) {
+      PollControlChannel(AContext, AQueue);
+      continue;
+    }
+    // The socket buffer is full: wait for room or for the control connection, whichever comes
+    // first. With the queue of lines full only a close of the control connection ends the wait.
+    if (control.Pending()) {
+      control.Serve();
+      continue;
+    }
+    platform::TWatch watches[2] = {{socket.Handle(), platform::TWatchFor::Output}, control.Watch()};
+    platform::TWaitResult result;
+    try {
+      result = platform::WaitAny(watches, 2, &AContext.StopWaker(), SendWaitMs);
+    } catch (const std::system_error& e) {
+      throw EIdSocketError(e.what());
+    }
+    if (result == platform::TWaitResult::Woken) throw EIdSocketError("The server is stopping.");
+    if (watches[1].Ready) control.Serve();
   }
 }
 

@@ -90,6 +90,10 @@ TEST_P(RoundTrip, FilesTravelByteForByte) {
   EXPECT_EQ(Engine->Tree.ReadFile(name + ".bin"), upload + "tail");
   Store(*client, "STOR /" + name + ".bin", "short", passive);  // a plain STOR replaces
   EXPECT_EQ(Engine->Tree.ReadFile(name + ".bin"), "short");
+  // Many receive pieces' worth, not a multiple of a memory page.
+  const std::string large = Pattern(5 * 1024 * 1024 + 3, 6);
+  Store(*client, "STOR /" + name + "-large.bin", large, passive);
+  EXPECT_EQ(Engine->Tree.ReadFile(name + "-large.bin"), large);
 
   const TReply unique = Store(*client, "STOU ignored", "unique body", passive);
   std::smatch match;
@@ -220,6 +224,25 @@ TEST_F(TransferEngine, AborDuringALongRetrieveEndsItWith426) {
   EXPECT_LT(received, LongFileSize);
   EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
   EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
+  EXPECT_EQ(client->Command("NOOP").Code, 200);
+}
+
+// A client that has stopped reading leaves the server with a full socket buffer in the middle of a
+// download: a STAT and then an ABOR are still answered, before the rest of the file could be sent.
+TEST_F(TransferEngine, StatAndAborAreAnsweredWhileTheClientStopsReading) {
+  NeedLongFile();
+  auto client = Engine->LoggedIn();
+  platform::TSocket data = OpenPassive(*client);
+  ASSERT_EQ(client->Command("RETR /long.bin").Code, 150);
+  std::string received = ReadSome(data, 1 << 20);
+  // Nothing more is read from the data connection until both replies of the ABOR have arrived.
+  EXPECT_EQ(client->Command("STAT").Lines, (std::vector<std::string>{"211-System status", "211 End of Status"}));
+  client->SendLine("ABOR");
+  EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+  EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
+  received += ReadAll(data);
+  EXPECT_LT(received.size(), LongFileSize);
+  EXPECT_EQ(received, Pattern(LongFileSize, 3).substr(0, received.size()));
   EXPECT_EQ(client->Command("NOOP").Code, 200);
 }
 
