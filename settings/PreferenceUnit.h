@@ -1,5 +1,6 @@
 #pragma once
 
+#include "service/NetworkOptions.h"
 #include "service/VirtualFolders.h"
 
 #include <string>
@@ -30,6 +31,21 @@ class TPreference {
   bool FShowHiddenFiles = false;
   bool FShowSystemFiles = false;
   std::string FIPAddress;  // chosen in the preferences dialog; loaded but never saved
+  // The advanced settings, each off unless the user switches it on (see service::TNetworkOptions).
+  int FPasvPortMin = 0;
+  int FPasvPortMax = 0;
+  std::string FPasvAddress;
+  bool FPasvLocalForLAN = true;
+  bool FIPv6 = false;
+  int FIdleTimeout = 0;
+  int FLoginTimeout = 0;
+  int FMaxPerAddress = 0;
+  int FBanAfter = 0;
+  int FBanMinutes = 0;
+  bool FSharedReads = false;
+
+  /// The advanced settings as the server takes them; values out of their range count as off.
+  service::TNetworkOptions NetworkOptions() const;
 
   /// Reads every setting from the key ARootPath of the user's store, each missing or wrongly typed
   /// value taking its default; with no usable folder, adds the folder "Home" (Documents/KOBIXServer,

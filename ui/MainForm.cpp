@@ -324,6 +324,7 @@ void TMainForm::ApplySettings() {
   FServer->SetReadOnly(FPreference.FReadOnly);
   FServer->SetShowHiddenFiles(FPreference.FShowHiddenFiles);
   FServer->SetShowSystemFiles(FPreference.FShowSystemFiles);
+  FServer->SetNetworkOptions(FPreference.NetworkOptions());
   // Swapped in as one list, so a command running meanwhile sees the old folders or the new ones.
   FServer->SetAliases(FPreference.FDirList);
   RefreshPort();

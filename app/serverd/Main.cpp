@@ -29,6 +29,7 @@ void ApplySettings(service::TFTPServer& AServer, const settings::TPreference& AP
   AServer.SetReadOnly(APreference.FReadOnly);
   AServer.SetShowHiddenFiles(APreference.FShowHiddenFiles);
   AServer.SetShowSystemFiles(APreference.FShowSystemFiles);
+  AServer.SetNetworkOptions(APreference.NetworkOptions());
   AServer.SetAliases(APreference.FDirList);
 }
 
@@ -125,6 +126,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     printer.PrintLine("Listening on 0.0.0.0:" + std::to_string(server.BoundPort()));
+    if (preference.FIPv6) printer.PrintLine("Listening on [::]:" + std::to_string(server.BoundPort()));
     PrintConnectHint(printer, preference, server.BoundPort());
   }
   int signal = 0;

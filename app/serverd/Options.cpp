@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cstdlib>
 #include <stdexcept>
+#include <tuple>
 
 namespace kobix::app {
 
@@ -15,6 +16,26 @@ int ParseNumber(const std::string& AOption, const std::string& AText, int AMax) 
     throw std::invalid_argument(AOption + " needs a number from 0 to " + std::to_string(AMax) + ", not \"" + AText + "\"");
   return value;
 }
+
+// "LO-HI": two ports, the first not above the second.
+std::pair<int, int> ParsePortRange(const std::string& AOption, const std::string& AText) {
+  const size_t dash = AText.find('-');
+  const auto fail = [&]() -> std::pair<int, int> {
+    throw std::invalid_argument(AOption + " needs LO-HI, two ports from 1 to 65535 with LO not above HI, not \"" + AText + "\"");
+  };
+  if (dash == std::string::npos) return fail();
+  int low = 0, high = 0;
+  try {
+    low = ParseNumber(AOption, AText.substr(0, dash), 65535);
+    high = ParseNumber(AOption, AText.substr(dash + 1), 65535);
+  } catch (const std::invalid_argument&) {
+    return fail();
+  }
+  if (low < 1 || low > high) return fail();
+  return {low, high};
+}
+
+constexpr int MaxSeconds = 1000000;
 
 }  // namespace
 
@@ -31,6 +52,17 @@ const char* DaemonUsage() {
          "  --greeting TEXT      greeting message; real line breaks in TEXT give a multi-line 220\n"
          "  --show-hidden | --hide-hidden\n"
          "  --show-system | --hide-system\n"
+         "  --pasv-ports LO-HI   passive ports from LO to HI, taken at random\n"
+         "  --pasv-address ADDRESS\n"
+         "                       address announced in PASV replies (IPv4 address or host name, looked up\n"
+         "                       when a session starts); clients on private networks get the local one\n"
+         "  --ipv6               listen on IPv6 as well, on the same port\n"
+         "  --idle-timeout SECONDS   close sessions idle that long with 421; 0 = none (default)\n"
+         "  --login-timeout SECONDS  close connections not logged in by then with 421; 0 = none (default)\n"
+         "  --max-per-address N  at most N sessions from one client address; 0 = no limit (default)\n"
+         "  --ban-after N        refuse an address after N wrong passwords within the ban time; 0 = no ban\n"
+         "  --ban-minutes M      how long a ban lasts (default 10)\n"
+         "  --shared-reads       downloads of one file may run at the same time\n"
          "  --save               write the resulting settings to the settings store before starting\n"
          "                       (without it, options change this run only)\n"
          "  --quiet              do not print activity-log lines\n"
@@ -63,6 +95,15 @@ TDaemonOptions ParseDaemonOptions(const std::vector<std::string>& AArguments) {
     else if (option == "--hide-hidden") options.ShowHidden = false;
     else if (option == "--show-system") options.ShowSystem = true;
     else if (option == "--hide-system") options.ShowSystem = false;
+    else if (option == "--pasv-ports") options.PasvPorts = ParsePortRange(option, value());
+    else if (option == "--pasv-address") options.PasvAddress = value();
+    else if (option == "--ipv6") options.IPv6 = true;
+    else if (option == "--idle-timeout") options.IdleTimeout = ParseNumber(option, value(), MaxSeconds);
+    else if (option == "--login-timeout") options.LoginTimeout = ParseNumber(option, value(), MaxSeconds);
+    else if (option == "--max-per-address") options.MaxPerAddress = ParseNumber(option, value(), 1000000);
+    else if (option == "--ban-after") options.BanAfter = ParseNumber(option, value(), 1000000);
+    else if (option == "--ban-minutes") options.BanMinutes = ParseNumber(option, value(), MaxSeconds);
+    else if (option == "--shared-reads") options.SharedReads = true;
     else if (option == "--save") options.Save = true;
     else if (option == "--quiet") options.Quiet = true;
     else if (option == "--help") options.Help = true;
@@ -82,6 +123,15 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.ShowSystem) APreference.FShowSystemFiles = *AOptions.ShowSystem;
   if (AOptions.UserName) APreference.FUsername = *AOptions.UserName;
   if (AOptions.Greeting) APreference.FGreetingMessage = *AOptions.Greeting;
+  if (AOptions.PasvPorts) std::tie(APreference.FPasvPortMin, APreference.FPasvPortMax) = *AOptions.PasvPorts;
+  if (AOptions.PasvAddress) APreference.FPasvAddress = *AOptions.PasvAddress;
+  if (AOptions.IPv6) APreference.FIPv6 = *AOptions.IPv6;
+  if (AOptions.IdleTimeout) APreference.FIdleTimeout = *AOptions.IdleTimeout;
+  if (AOptions.LoginTimeout) APreference.FLoginTimeout = *AOptions.LoginTimeout;
+  if (AOptions.MaxPerAddress) APreference.FMaxPerAddress = *AOptions.MaxPerAddress;
+  if (AOptions.BanAfter) APreference.FBanAfter = *AOptions.BanAfter;
+  if (AOptions.BanMinutes) APreference.FBanMinutes = *AOptions.BanMinutes;
+  if (AOptions.SharedReads) APreference.FSharedReads = *AOptions.SharedReads;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
     if (!password) throw std::invalid_argument("--password-env: environment variable " + *AOptions.PasswordVariable + " is not set");

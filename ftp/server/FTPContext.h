@@ -4,6 +4,7 @@
 #include "ftp/server/CustomTCPServer.h"
 #include "ftp/server/SecurityOptions.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -74,6 +75,10 @@ class TIdFTPServerContext : public TIdContext {
   int FZLibWindowBits = 15;
   int FZLibMemLevel = 8;
   int FZLibStratagy = 0;
+  /// When the session began to wait for a login (its start, or its last REIN).
+  std::chrono::steady_clock::time_point FLoginWaitSince = std::chrono::steady_clock::now();
+  /// The address passive replies announce instead of the local one; empty: the local one.
+  std::string FPASVAnnouncedIP;
 
  private:
   std::mutex FDataChannelLock;  // guards FDataChannel against the engine's stop

@@ -22,9 +22,13 @@ struct TReply {
 /// instead of hanging it.
 class TFtpTestClient {
  public:
-  explicit TFtpTestClient(uint16_t APort, const std::string& AHost = "127.0.0.1", int ATimeoutMs = 10000)
+  /// Connects to AHost (an IPv6 address when it holds a colon), from the local address AFrom when
+  /// one is given.
+  explicit TFtpTestClient(uint16_t APort, const std::string& AHost = "127.0.0.1", int ATimeoutMs = 10000,
+                          const std::string& AFrom = {})
       : FTimeoutMs(ATimeoutMs) {
-    FSocket = platform::TSocket::Connect({}, false, {AHost, APort, platform::TIPVersion::IPv4}, nullptr);
+    const auto version = AHost.find(':') != std::string::npos ? platform::TIPVersion::IPv6 : platform::TIPVersion::IPv4;
+    FSocket = platform::TSocket::Connect({AFrom, 0, version}, !AFrom.empty(), {AHost, APort, version}, nullptr);
   }
 
   /// Sends the bytes exactly as given.
