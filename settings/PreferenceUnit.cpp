@@ -147,7 +147,7 @@ service::TNetworkOptions TPreference::NetworkOptions() const {
   options.LoginTimeout = positive(FLoginTimeout);
   options.MaxPerAddress = positive(FMaxPerAddress);
   options.BanAfter = positive(FBanAfter);
-  options.BanMinutes = positive(FBanMinutes);
+  options.BanMinutes = options.BanAfter > 0 ? positive(FBanMinutes) : 0;
   options.SharedReads = FSharedReads;
   return options;
 }
