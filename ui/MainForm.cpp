@@ -161,6 +161,8 @@ void TMainForm::CreateActions() {
   FPreferencesAction = new QAction(ButtonIcon("preferences"), "설정(&P)", this);
   FPreferencesAction->setShortcut(Qt::Key_F4);
   connect(FPreferencesAction, &QAction::triggered, this, [this] { ShowPreferences(); });
+  FAdvancedSettingsAction = new QAction("고급 설정(&A)", this);
+  connect(FAdvancedSettingsAction, &QAction::triggered, this, [this] { ShowAdvancedSettings(); });
 
   for (const TWebPage& page : WebPages) {
     auto* action = new QAction(QString::fromUtf8(page.Caption), this);
@@ -183,6 +185,7 @@ void TMainForm::CreateMenus() {
 
   QMenu* preferences = menuBar()->addMenu("설정(&P)");
   preferences->addAction(FPreferencesAction);
+  preferences->addAction(FAdvancedSettingsAction);
 
   QMenu* help = menuBar()->addMenu("도움말(&H)");
   for (QAction* action : FWebPageActions) help->addAction(action);
@@ -305,6 +308,12 @@ void TMainForm::StopServer() {
 void TMainForm::ShowPreferences() {
   RunGuarded([this] {
     if (OnShowPreferences && OnShowPreferences(*this)) ApplySettings();
+  });
+}
+
+void TMainForm::ShowAdvancedSettings() {
+  RunGuarded([this] {
+    if (OnShowAdvancedSettings && OnShowAdvancedSettings(*this)) ApplySettings();
   });
 }
 

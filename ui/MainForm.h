@@ -66,6 +66,9 @@ class TMainForm : public QMainWindow {
   /// was closed with OK (the window then applies the settings); OnShowAbout shows the about window.
   /// Unset, the actions do nothing.
   std::function<bool(TMainForm&)> OnShowPreferences;
+  /// Shows the advanced settings dialog modally; true when it was closed with OK (the window then
+  /// applies the settings).
+  std::function<bool(TMainForm&)> OnShowAdvancedSettings;
   std::function<void(TMainForm&)> OnShowAbout;
 
   service::TFTPServer& Server() { return *FServer; }
@@ -76,6 +79,7 @@ class TMainForm : public QMainWindow {
   QAction* StartAction() const { return FStartAction; }
   QAction* StopAction() const { return FStopAction; }
   QAction* PreferencesAction() const { return FPreferencesAction; }
+  QAction* AdvancedSettingsAction() const { return FAdvancedSettingsAction; }
   QAction* AboutAction() const { return FAboutAction; }
   QTreeView* UserList() const { return FUserList; }
   QTreeView* LogList() const { return FLogList; }
@@ -101,6 +105,7 @@ class TMainForm : public QMainWindow {
   void StartServer();
   void StopServer();
   void ShowPreferences();
+  void ShowAdvancedSettings();
   void ShowAbout();
   /// Runs an action's work; an error it raises is kept in the log (ApplicationException).
   void RunGuarded(const std::function<void()>& AWork);
@@ -139,6 +144,7 @@ class TMainForm : public QMainWindow {
   QAction* FStopAction = nullptr;
   QAction* FExitAction = nullptr;
   QAction* FPreferencesAction = nullptr;
+  QAction* FAdvancedSettingsAction = nullptr;
   QAction* FHelpAction = nullptr;
   QAction* FAboutAction = nullptr;
   std::vector<QAction*> FWebPageActions;
