@@ -143,7 +143,7 @@ class MainFormTest : public QObject {
     // Each menu's entries in order; "-" is a separator, "*" one of the maker's web pages.
     const QList<QPair<QString, QStringList>> menus{
         {"서버(&S)", {"서버 시작(&S)", "서버 중지(&T)", "-", "E&xit"}},
-        {"설정(&P)", {"설정(&P)"}},
+        {"설정(&P)", {"설정(&P)", "고급 설정(&A)"}},
         {"도움말(&H)", {"*", "*", "*", "-", "도움말(&H)", "-", "KOBIX 서버는...(&B)"}},
     };
     const QList<QAction*> bar = Form().menuBar()->actions();
