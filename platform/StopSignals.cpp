@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace kobix::platform {
@@ -51,6 +52,34 @@ TStopSignalPipe::~TStopSignalPipe() {
 void TStopSignalPipe::Drain() {
   char buffer[64];
   while (FRead >= 0 && read(FRead, buffer, sizeof buffer) > 0) {
+  }
+}
+
+namespace {
+
+sigset_t WaitedSignals() {
+  sigset_t signals;
+  sigemptyset(&signals);
+  sigaddset(&signals, SIGINT);
+  sigaddset(&signals, SIGTERM);
+  sigaddset(&signals, SIGHUP);
+  return signals;
+}
+
+}  // namespace
+
+TSignalWait::TSignalWait() {
+  const sigset_t signals = WaitedSignals();
+  pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+TSignalWait::TSignal TSignalWait::Wait() {
+  const sigset_t signals = WaitedSignals();
+  for (;;) {
+    int signal = 0;
+    if (sigwait(&signals, &signal) != 0) continue;
+    return signal == SIGHUP ? TSignal::sgReload : TSignal::sgStop;
   }
 }
 

@@ -23,4 +23,21 @@ class TStopSignalPipe {
   int FWrite = -1;
 };
 
+/// For a program without an event loop (kobix-serverd): SIGINT and SIGTERM ask it to end, SIGHUP
+/// to read its settings again. Made on the main thread before any other thread starts, it blocks
+/// the three in this thread and in every thread started afterwards (they inherit the mask), so
+/// that only Wait takes them. It also ignores SIGPIPE: a client that goes away mid-reply must not
+/// end the program.
+class TSignalWait {
+ public:
+  enum class TSignal { sgStop, sgReload };
+
+  TSignalWait();
+  TSignalWait(const TSignalWait&) = delete;
+  TSignalWait& operator=(const TSignalWait&) = delete;
+
+  /// Waits for the next of the three signals.
+  TSignal Wait();
+};
+
 }  // namespace kobix::platform

@@ -152,6 +152,8 @@ service::TNetworkOptions TPreference::NetworkOptions() const {
   return options;
 }
 
+bool TPreference::HasBuiltInPassword() const { return FPassword == DefaultPassword; }
+
 void TPreference::AddFolder(const std::string& AValue) {
   const size_t bar = AValue.rfind('|');
   if (bar == std::string::npos) return;

@@ -60,6 +60,10 @@ class TPreference {
   /// characters. A text without "|" adds nothing.
   void AddFolder(const std::string& AValue);
 
+  /// True while the account's password is still the one a first start gets, which anyone who has
+  /// the program can read.
+  bool HasBuiltInPassword() const;
+
  private:
   static bool ReadBoolDef(const platform::TSettingsStore& AKey, const std::string& AName, bool ADefault);
   static int ReadIntegerDef(const platform::TSettingsStore& AKey, const std::string& AName, int ADefault);

@@ -1,5 +1,7 @@
 #include "ui/AddFolderDialog.h"
 
+#include "settings/FolderEntry.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -19,22 +21,11 @@ const QString NoPathText = QStringLiteral("경로명을 입력해주세요.");
 // The settings keep a folder as "alias|path" and split it at the last "|", so a "|" in the path
 // would come back as a different folder.
 const QString BarInPathText = QStringLiteral("경로에는 | 문자를 사용할 수 없습니다.");
-// The settings keep at most this many characters of a folder's path; a longer one would come back
-// as another folder.
-constexpr qsizetype MaxPathCharacters = 260;
+// The settings keep at most 260 characters of a folder's path; a longer one would come back as
+// another folder.
 const QString LongPathText = QStringLiteral("경로가 너무 깁니다. 260자 이하의 경로를 입력해주세요.");
 const QString NoFolderText = QStringLiteral("존재하지 않는 경로명입니다.");
 const QString ChooserTitle = QStringLiteral("폴더를 선택하세요.");
-
-// The characters a file name may not contain; an alias is shown to clients as a folder name.
-const QString ForbiddenAliasCharacters = QStringLiteral("\\/:*?\"<>|");
-
-// Empty once blanks and control characters at both ends are taken away.
-bool IsBlank(const QString& AText) {
-  for (const QChar c : AText)
-    if (c.unicode() > u' ') return false;
-  return true;
-}
 
 }  // namespace
 
@@ -117,12 +108,15 @@ void TAddFolderDialog::ButtonPathClick() {
 }
 
 QString TAddFolderDialog::CheckEntries(const QString& AAlias, const QString& APath) {
-  if (IsBlank(AAlias)) return NoAliasText;
-  for (const QChar c : ForbiddenAliasCharacters)
-    if (AAlias.contains(c)) return BadCharacterText;
-  if (IsBlank(APath)) return NoPathText;
-  if (APath.contains(u'|')) return BarInPathText;
-  if (APath.toUcs4().size() > MaxPathCharacters) return LongPathText;
+  // The form of the entry is checked as kobix-serverd checks its --folder entries.
+  switch (settings::CheckFolderEntry(AAlias.toStdString(), APath.toStdString())) {
+    case settings::TFolderEntryFault::NoAlias: return NoAliasText;
+    case settings::TFolderEntryFault::BadAliasCharacter: return BadCharacterText;
+    case settings::TFolderEntryFault::NoPath: return NoPathText;
+    case settings::TFolderEntryFault::BarInPath: return BarInPathText;
+    case settings::TFolderEntryFault::LongPath: return LongPathText;
+    case settings::TFolderEntryFault::None: break;
+  }
   if (!QFileInfo(APath).isDir()) return NoFolderText;
   return {};
 }

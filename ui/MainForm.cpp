@@ -1,6 +1,7 @@
 #include "ui/MainForm.h"
 
 #include "log/TraceParser.h"
+#include "settings/ApplyToServer.h"
 #include "ui/Application.h"
 #include "ui/LogListModel.h"
 #include "ui/UserListModel.h"
@@ -13,6 +14,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
+#include <QScopeGuard>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -38,7 +40,6 @@ constexpr int LogIPColumnWidth = 110;
 constexpr int StatusPanel0Margin = 250;  // panel 0 takes the width less this
 constexpr int StatusPanel1Width = 150;
 constexpr int StatusPanel2Width = 30;
-constexpr int MaxPort = 65535;
 
 struct TWebPage {
   const char* Caption;
@@ -161,8 +162,6 @@ void TMainForm::CreateActions() {
   FPreferencesAction = new QAction(ButtonIcon("preferences"), "설정(&P)", this);
   FPreferencesAction->setShortcut(Qt::Key_F4);
   connect(FPreferencesAction, &QAction::triggered, this, [this] { ShowPreferences(); });
-  FAdvancedSettingsAction = new QAction("고급 설정(&A)", this);
-  connect(FAdvancedSettingsAction, &QAction::triggered, this, [this] { ShowAdvancedSettings(); });
 
   for (const TWebPage& page : WebPages) {
     auto* action = new QAction(QString::fromUtf8(page.Caption), this);
@@ -185,7 +184,6 @@ void TMainForm::CreateMenus() {
 
   QMenu* preferences = menuBar()->addMenu("설정(&P)");
   preferences->addAction(FPreferencesAction);
-  preferences->addAction(FAdvancedSettingsAction);
 
   QMenu* help = menuBar()->addMenu("도움말(&H)");
   for (QAction* action : FWebPageActions) help->addAction(action);
@@ -284,12 +282,9 @@ void TMainForm::RunGuarded(const std::function<void()>& AWork) {
 
 void TMainForm::StartServer() {
   RunGuarded([this] {
-    ApplySettings();
     AddLogEntry(0, 0, "Starting KOBIX server.");
-    // The server's port has 16 bits: a stored port beyond them would be cut to another port and
-    // served there while the status bar shows the stored one. Such a start fails like a busy port.
-    if (FPreference.FPort < 0 || FPreference.FPort > MaxPort)
-      throw std::out_of_range("Port " + std::to_string(FPreference.FPort) + " is not a TCP port (0 to 65535).");
+    // A stored port that is no TCP port fails the start like a busy port.
+    ApplySettings();
     // A port that cannot be bound raises out of here: the next line is then not written.
     if (FServer->StartServer())
       AddLogEntry(0, 0, "Server started successfully.");
@@ -311,12 +306,6 @@ void TMainForm::ShowPreferences() {
   });
 }
 
-void TMainForm::ShowAdvancedSettings() {
-  RunGuarded([this] {
-    if (OnShowAdvancedSettings && OnShowAdvancedSettings(*this)) ApplySettings();
-  });
-}
-
 void TMainForm::ShowAbout() {
   RunGuarded([this] {
     if (OnShowAbout) OnShowAbout(*this);
@@ -324,19 +313,9 @@ void TMainForm::ShowAbout() {
 }
 
 void TMainForm::ApplySettings() {
-  FServer->SetAllowAnonymous(FPreference.FAllowAnonymous);
-  FServer->SetGreetingMessage(FPreference.FGreetingMessage);
-  FServer->SetUserName(FPreference.FUsername);
-  FServer->SetPassWord(FPreference.FPassword);
-  FServer->SetPort(static_cast<uint16_t>(FPreference.FPort));
-  FServer->SetMaxConnections(FPreference.FMaxUsers);
-  FServer->SetReadOnly(FPreference.FReadOnly);
-  FServer->SetShowHiddenFiles(FPreference.FShowHiddenFiles);
-  FServer->SetShowSystemFiles(FPreference.FShowSystemFiles);
-  FServer->SetNetworkOptions(FPreference.NetworkOptions());
-  // Swapped in as one list, so a command running meanwhile sees the old folders or the new ones.
-  FServer->SetAliases(FPreference.FDirList);
-  RefreshPort();
+  // The status bar shows the configured port, also one the server refuses.
+  const auto refresh = qScopeGuard([this] { RefreshPort(); });
+  settings::ApplyToServer(FPreference, *FServer);
 }
 
 QString TMainForm::FormatIPv4(uint32_t AAddress) { return QString::fromStdString(log::FormatIPv4(AAddress)); }

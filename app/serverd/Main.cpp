@@ -4,34 +4,21 @@
 #include "app/serverd/Options.h"
 #include "ftp/server/Errors.h"
 #include "platform/SettingsStore.h"
+#include "platform/StopSignals.h"
 #include "platform/UserFolders.h"
 #include "service/FTPServerUnit.h"
+#include "settings/ApplyToServer.h"
 #include "settings/IPAddrMonUnit.h"
 
 #include <clocale>
-#include <csignal>
 #include <cstdio>
-#include <pthread.h>
+#include <mutex>
 
 using namespace kobix;
 
 namespace {
 
-constexpr const char* Version = "0.1.0";
-
-void ApplySettings(service::TFTPServer& AServer, const settings::TPreference& APreference) {
-  AServer.SetAllowAnonymous(APreference.FAllowAnonymous);
-  AServer.SetGreetingMessage(APreference.FGreetingMessage);
-  AServer.SetUserName(APreference.FUsername);
-  AServer.SetPassWord(APreference.FPassword);
-  AServer.SetPort(static_cast<uint16_t>(APreference.FPort));
-  AServer.SetMaxConnections(APreference.FMaxUsers);
-  AServer.SetReadOnly(APreference.FReadOnly);
-  AServer.SetShowHiddenFiles(APreference.FShowHiddenFiles);
-  AServer.SetShowSystemFiles(APreference.FShowSystemFiles);
-  AServer.SetNetworkOptions(APreference.NetworkOptions());
-  AServer.SetAliases(APreference.FDirList);
-}
+constexpr const char* Version = KOBIX_VERSION;
 
 void PrintConnectHint(app::TActivityPrinter& APrinter, const settings::TPreference& APreference, uint16_t APort) {
   // This machine, and the address other machines reach it at: the first local address.
@@ -48,17 +35,70 @@ void PrintConnectHint(app::TActivityPrinter& APrinter, const settings::TPreferen
   APrinter.PrintLine(APreference.FReadOnly ? "Clients may only read." : "Clients may read and write.");
 }
 
+void Warn(const std::string& AText) { std::fprintf(stderr, "kobix-serverd: warning: %s\n", AText.c_str()); }
+
 // Reading the store moves a file that is not a settings file aside. The settings then start from
 // the defaults, the default account included, which the user of a server without a window would
 // otherwise never learn.
 void WarnAboutAnUnusableStore() {
   const platform::TSettingsStore store;
   if (!store.DamagedFileName().empty())
-    std::fprintf(stderr, "kobix-serverd: warning: %s could not be read as settings; it is kept as %s and the defaults are used.\n",
-                 platform::SettingsFileName().c_str(), store.DamagedFileName().c_str());
+    Warn(platform::SettingsFileName() + " could not be read as settings; it is kept as " + store.DamagedFileName() +
+         " and the defaults are used.");
   else if (store.ReadOnly())
-    std::fprintf(stderr, "kobix-serverd: warning: %s cannot be read; the defaults are used and the file is left as it is.\n",
-                 platform::SettingsFileName().c_str());
+    Warn(platform::SettingsFileName() + " cannot be read; the defaults are used and the file is left as it is.");
+}
+
+// Neither stops a service from starting: a folder may be on a drive not mounted yet, and of two
+// aliases that differ only in letter case clients reach the first, as the engine matches them.
+void WarnAboutFolders(const settings::TPreference& APreference) {
+  const auto& folders = APreference.FDirList;
+  for (size_t i = 0; i < folders.size(); ++i) {
+    if (!platform::FolderExists(folders[i].Path))
+      Warn("folder " + folders[i].Path + " of /" + folders[i].Alias + " does not exist; it is served anyway.");
+    for (size_t earlier = 0; earlier < i; ++earlier)
+      if (service::SameTextASCII(folders[earlier].Alias, folders[i].Alias)) {
+        Warn("/" + folders[i].Alias + " repeats /" + folders[earlier].Alias + " in other letter case; clients reach only /" +
+             folders[earlier].Alias + ".");
+        break;
+      }
+  }
+}
+
+void WarnAboutTheAccount(const settings::TPreference& APreference) {
+  if (!APreference.FAllowAnonymous && APreference.HasBuiltInPassword())
+    Warn("the account " + APreference.FUsername +
+         " still has the password every copy of KOBIX Server starts with; set your own with --password-env and --save.");
+}
+
+// The stored settings with the command line's options over them.
+settings::TPreference ReadSettings(const app::TDaemonOptions& AOptions) {
+  WarnAboutAnUnusableStore();
+  settings::TPreference preference;
+  preference.LoadFromRegistry(settings::SettingsRootPath);
+  app::ApplyDaemonOptions(AOptions, preference);
+  return preference;
+}
+
+// SIGHUP: the settings file again, the options still over it. Sessions keep going; a new port
+// takes effect at the next start, as in the window.
+void Reload(const app::TDaemonOptions& AOptions, service::TFTPServer& AServer, app::TActivityPrinter& APrinter) {
+  try {
+    const settings::TPreference preference = ReadSettings(AOptions);
+    if (!settings::IsTcpPort(preference.FPort)) {
+      Warn("the stored port " + std::to_string(preference.FPort) + " is not a TCP port (0 to 65535); the settings are left as they were.");
+      return;
+    }
+    settings::ApplyToServer(preference, AServer);
+    WarnAboutFolders(preference);
+    WarnAboutTheAccount(preference);
+    std::lock_guard printing(APrinter.Lock());
+    APrinter.PrintLine("Settings read again from " + platform::SettingsFileName() + ".");
+    if (preference.FPort != AServer.BoundPort() && preference.FPort != 0)
+      APrinter.PrintLine("The new port " + std::to_string(preference.FPort) + " takes effect at the next start.");
+  } catch (const std::exception& e) {
+    Warn(std::string("the settings could not be read again: ") + e.what());
+  }
 }
 
 int Fail(const std::string& AMessage, bool AShowUsage) {
@@ -84,15 +124,11 @@ int main(int argc, char** argv) {
       std::printf("kobix-serverd %s\n", Version);
       return 0;
     }
-    WarnAboutAnUnusableStore();
-    preference.LoadFromRegistry(settings::SettingsRootPath);
-    app::ApplyDaemonOptions(options, preference);
+    preference = ReadSettings(options);
   } catch (const std::invalid_argument& e) {
     return Fail(e.what(), true);
   }
-  // A stored port is not range-checked when it is loaded; one that is no TCP port would otherwise
-  // be cut to 16 bits and the server would listen on a port nobody asked for.
-  if (preference.FPort < 0 || preference.FPort > 65535) {
+  if (!settings::IsTcpPort(preference.FPort)) {
     std::fprintf(stderr, "kobix-serverd: the stored port %d is not a TCP port (0 to 65535); give one with --port.\n", preference.FPort);
     return 1;
   }
@@ -100,22 +136,15 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kobix-serverd: could not write the settings to %s\n", platform::SettingsFileName().c_str());
     return 1;
   }
-  for (const auto& folder : preference.FDirList)
-    if (!platform::FolderExists(folder.Path))
-      std::fprintf(stderr, "kobix-serverd: warning: folder %s of /%s does not exist; it is served anyway.\n", folder.Path.c_str(),
-                   folder.Alias.c_str());
+  WarnAboutFolders(preference);
+  WarnAboutTheAccount(preference);
 
-  // The stop signals are taken by this thread alone, with sigwait; every other thread blocks them.
-  sigset_t stopSignals;
-  sigemptyset(&stopSignals);
-  sigaddset(&stopSignals, SIGINT);
-  sigaddset(&stopSignals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
-  std::signal(SIGPIPE, SIG_IGN);
+  // Before the server starts a thread: the signals are then taken by Wait alone.
+  platform::TSignalWait signals;
 
   app::TActivityPrinter printer(stdout);
   service::TFTPServer server;
-  ApplySettings(server, preference);
+  settings::ApplyToServer(preference, server);
   if (!options.Quiet) server.OnLog = [&printer](service::TFTPServer&, const std::string& AText) { printer.PrintTrace(AText); };
   {
     std::lock_guard startUp(printer.Lock());
@@ -129,8 +158,7 @@ int main(int argc, char** argv) {
     if (preference.FIPv6) printer.PrintLine("Listening on [::]:" + std::to_string(server.BoundPort()));
     PrintConnectHint(printer, preference, server.BoundPort());
   }
-  int signal = 0;
-  sigwait(&stopSignals, &signal);
+  while (signals.Wait() == platform::TSignalWait::TSignal::sgReload) Reload(options, server, printer);
   server.StopServer();
   return 0;
 }

@@ -1,13 +1,83 @@
 #include "app/serverd/Options.h"
 
+#include "settings/FolderEntry.h"
+
+#include <getopt.h>
+
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <stdexcept>
 #include <tuple>
 
 namespace kobix::app {
 
 namespace {
+
+// The value getopt_long returns for each option; the long-only ones count on from 256, above
+// every short option's letter.
+enum TOptionId : int {
+  oiHelp = 'h',
+  oiVersion = 'V',
+  oiPort = 'p',
+  oiQuiet = 'q',
+  oiMaxUsers = 256,
+  oiFolder,
+  oiAnonymous,
+  oiNoAnonymous,
+  oiReadOnly,
+  oiReadWrite,
+  oiUser,
+  oiPasswordEnv,
+  oiGreeting,
+  oiShowHidden,
+  oiHideHidden,
+  oiShowSystem,
+  oiHideSystem,
+  oiSave,
+  oiPasvPorts,
+  oiPasvAddress,
+  oiIPv6,
+  oiIdleTimeout,
+  oiLoginTimeout,
+  oiMaxPerAddress,
+  oiBanAfter,
+  oiBanMinutes,
+  oiSharedReads,
+};
+
+constexpr const char* ShortOptions = ":hVp:q";
+
+constexpr option LongOptions[] = {
+    {"help", no_argument, nullptr, oiHelp},
+    {"version", no_argument, nullptr, oiVersion},
+    {"port", required_argument, nullptr, oiPort},
+    {"quiet", no_argument, nullptr, oiQuiet},
+    {"max-users", required_argument, nullptr, oiMaxUsers},
+    {"folder", required_argument, nullptr, oiFolder},
+    {"anonymous", no_argument, nullptr, oiAnonymous},
+    {"no-anonymous", no_argument, nullptr, oiNoAnonymous},
+    {"read-only", no_argument, nullptr, oiReadOnly},
+    {"read-write", no_argument, nullptr, oiReadWrite},
+    {"user", required_argument, nullptr, oiUser},
+    {"password-env", required_argument, nullptr, oiPasswordEnv},
+    {"greeting", required_argument, nullptr, oiGreeting},
+    {"show-hidden", no_argument, nullptr, oiShowHidden},
+    {"hide-hidden", no_argument, nullptr, oiHideHidden},
+    {"show-system", no_argument, nullptr, oiShowSystem},
+    {"hide-system", no_argument, nullptr, oiHideSystem},
+    {"save", no_argument, nullptr, oiSave},
+    {"pasv-ports", required_argument, nullptr, oiPasvPorts},
+    {"pasv-address", required_argument, nullptr, oiPasvAddress},
+    {"ipv6", no_argument, nullptr, oiIPv6},
+    {"idle-timeout", required_argument, nullptr, oiIdleTimeout},
+    {"login-timeout", required_argument, nullptr, oiLoginTimeout},
+    {"max-per-address", required_argument, nullptr, oiMaxPerAddress},
+    {"ban-after", required_argument, nullptr, oiBanAfter},
+    {"ban-minutes", required_argument, nullptr, oiBanMinutes},
+    {"shared-reads", no_argument, nullptr, oiSharedReads},
+    {nullptr, 0, nullptr, 0},
+};
 
 int ParseNumber(const std::string& AOption, const std::string& AText, int AMax) {
   int value = -1;
@@ -37,79 +107,164 @@ std::pair<int, int> ParsePortRange(const std::string& AOption, const std::string
 
 constexpr int MaxSeconds = 1000000;
 
+// Why kobix-serverd refuses a folder entry; empty when it does not.
+std::string FolderEntryFault(const service::TFTPDirectoryAlias& AFolder) {
+  switch (settings::CheckFolderEntry(AFolder.Alias, AFolder.Path)) {
+    case settings::TFolderEntryFault::None: return {};
+    case settings::TFolderEntryFault::NoAlias: return "the alias is empty";
+    case settings::TFolderEntryFault::BadAliasCharacter: return "an alias may not contain any of \\ / : * ? \" < > |";
+    case settings::TFolderEntryFault::NoPath: return "the path is empty";
+    case settings::TFolderEntryFault::BarInPath: return "a path may not contain |";
+    case settings::TFolderEntryFault::LongPath:
+      return "the path " + AFolder.Path + " is longer than " + std::to_string(settings::MaxFolderPathCharacters) + " characters";
+  }
+  return {};
+}
+
+// "ALIAS=PATH", split at the first "=", checked with the add-folder dialog's rules; a relative
+// path is taken from the current folder, so that it is served, and saved, as the folder meant.
+service::TFTPDirectoryAlias ParseFolder(const std::string& AText) {
+  const size_t equals = AText.find('=');
+  if (equals == std::string::npos) throw std::invalid_argument("--folder needs ALIAS=PATH, not \"" + AText + "\"");
+  service::TFTPDirectoryAlias folder{AText.substr(0, equals), AText.substr(equals + 1)};
+  std::string fault = FolderEntryFault(folder);
+  if (fault.empty() && !std::filesystem::path(folder.Path).is_absolute()) {
+    std::filesystem::path absolute = std::filesystem::absolute(folder.Path).lexically_normal();
+    if (!absolute.has_filename() && absolute.has_relative_path()) absolute = absolute.parent_path();  // "sub/" as "sub"
+    folder.Path = absolute.string();
+    fault = FolderEntryFault(folder);
+  }
+  if (!fault.empty()) throw std::invalid_argument("--folder \"" + AText + "\": " + fault);
+  return folder;
+}
+
+// The option as typed, for the error texts: "--port" of "--port=x", "-p" of "-p".
+std::string LongOptionName(const char* AArgument) {
+  const std::string text = AArgument ? AArgument : "";
+  return text.substr(0, text.find('='));
+}
+
+// The long options a prefix (getopt_long accepts unambiguous prefixes) could stand for.
+int CountLongOptionsStartingWith(const std::string& AName) {
+  int count = 0;
+  for (const option* entry = LongOptions; entry->name; ++entry)
+    if (std::string_view(entry->name).starts_with(AName)) ++count;
+  return count;
+}
+
+// The text getopt itself prints for the failure it reported, without the program name.
+std::string UsageError(int AResult, int AFailedOption, const char* AArgument) {
+  const std::string typed = LongOptionName(AArgument);
+  const bool isLong = typed.rfind("--", 0) == 0;
+  if (AResult == ':') {
+    if (isLong) return "option '" + typed + "' requires an argument";
+    return std::string("option requires an argument -- '") + static_cast<char>(AFailedOption) + "'";
+  }
+  if (isLong && AFailedOption != 0) return "option '" + typed + "' doesn't allow an argument";
+  if (isLong && CountLongOptionsStartingWith(typed.substr(2)) > 1) return "option '" + typed + "' is ambiguous";
+  if (isLong) return "unrecognized option '" + std::string(AArgument) + "'";
+  return std::string("invalid option -- '") + static_cast<char>(AFailedOption) + "'";
+}
+
 }  // namespace
 
 const char* DaemonUsage() {
   return "Usage: kobix-serverd [options]\n"
-         "  --port N             listen on TCP port N; 0 picks a free port\n"
-         "  --max-users N        at most N simultaneous sessions; 0 = no limit\n"
-         "  --folder ALIAS=PATH  a virtual folder (split at the first '='); repeatable; given at least once,\n"
-         "                       it replaces the stored folder list, in the order given\n"
-         "  --anonymous | --no-anonymous\n"
-         "  --read-only | --read-write\n"
-         "  --user NAME\n"
-         "  --password-env VAR   the account password is the value of environment variable VAR\n"
-         "  --greeting TEXT      greeting message; real line breaks in TEXT give a multi-line 220\n"
-         "  --show-hidden | --hide-hidden\n"
-         "  --show-system | --hide-system\n"
-         "  --pasv-ports LO-HI   passive ports from LO to HI, taken at random\n"
-         "  --pasv-address ADDRESS\n"
-         "                       address announced in PASV replies (IPv4 address or host name, looked up\n"
-         "                       when a session starts); clients on private networks get the local one\n"
-         "  --ipv6               listen on IPv6 as well, on the same port\n"
-         "  --idle-timeout SECONDS   close sessions idle that long with 421; 0 = none (default)\n"
-         "  --login-timeout SECONDS  close connections not logged in by then with 421; 0 = none (default)\n"
-         "  --max-per-address N  at most N sessions from one client address; 0 = no limit (default)\n"
-         "  --ban-after N        refuse an address after N wrong passwords within the ban time; 0 = no ban\n"
-         "  --ban-minutes M      how long a ban lasts (default 10)\n"
-         "  --shared-reads       downloads of one file may run at the same time\n"
-         "  --save               write the resulting settings to the settings store before starting\n"
-         "                       (without it, options change this run only)\n"
-         "  --quiet              do not print activity-log lines\n"
-         "  --help | --version\n";
+         "  -p, --port=N          listen on TCP port N; 0 picks a free port\n"
+         "      --max-users=N     at most N simultaneous sessions; 0 = no limit\n"
+         "      --folder=ALIAS=PATH\n"
+         "                        a virtual folder (split at the first '='); repeatable; given at least\n"
+         "                        once, it replaces the stored folder list, in the order given. The alias\n"
+         "                        may not be blank or contain \\ / : * ? \" < > |; a relative PATH is taken\n"
+         "                        from the current folder\n"
+         "      --anonymous | --no-anonymous\n"
+         "      --read-only | --read-write\n"
+         "      --user=NAME\n"
+         "      --password-env=VAR\n"
+         "                        the account password is the value of environment variable VAR\n"
+         "      --greeting=TEXT   greeting message; real line breaks in TEXT give a multi-line 220\n"
+         "      --show-hidden | --hide-hidden\n"
+         "      --show-system | --hide-system\n"
+         "      --pasv-ports=LO-HI\n"
+         "                        passive ports from LO to HI, taken at random\n"
+         "      --pasv-address=ADDRESS\n"
+         "                        address announced in PASV replies (IPv4 address or host name, looked\n"
+         "                        up when a session starts); clients on private networks get the local one\n"
+         "      --ipv6            listen on IPv6 as well, on the same port\n"
+         "      --idle-timeout=SECONDS\n"
+         "                        close sessions without a command that long with 421; 0 = none (default)\n"
+         "      --login-timeout=SECONDS\n"
+         "                        close connections not logged in by then with 421; 0 = none (default)\n"
+         "      --max-per-address=N\n"
+         "                        at most N sessions from one client address; 0 = no limit (default)\n"
+         "      --ban-after=N     refuse an address for the ban time after N wrong passwords within it;\n"
+         "                        0 = no ban (default)\n"
+         "      --ban-minutes=M   how long a ban lasts (default 10)\n"
+         "      --shared-reads    downloads of one file may run at the same time\n"
+         "      --save            write the resulting settings to the settings file before starting\n"
+         "                        (without it, options change this run only)\n"
+         "  -q, --quiet           do not print activity-log lines\n"
+         "  -h, --help            print this help and exit\n"
+         "  -V, --version         print the version and exit\n"
+         "\n"
+         "Settings are read from $XDG_CONFIG_HOME/KOBIXServer/settings.json (~/.config/... by default);\n"
+         "options override them. SIGHUP reads that file again (the options still override it; a new\n"
+         "port takes effect at the next start); SIGINT or SIGTERM stops the server.\n";
 }
 
 TDaemonOptions ParseDaemonOptions(const std::vector<std::string>& AArguments) {
+  // getopt_long works on a C argument vector; it may reorder the pointers, never the texts.
+  std::vector<std::string> texts{"kobix-serverd"};
+  texts.insert(texts.end(), AArguments.begin(), AArguments.end());
+  std::vector<char*> argv;
+  for (auto& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  const int argc = static_cast<int>(texts.size());
+
   TDaemonOptions options;
-  for (size_t i = 0; i < AArguments.size(); ++i) {
-    const std::string& option = AArguments[i];
-    const auto value = [&]() -> const std::string& {
-      if (i + 1 >= AArguments.size()) throw std::invalid_argument(option + " needs a value");
-      return AArguments[++i];
-    };
-    if (option == "--port") options.Port = ParseNumber(option, value(), 65535);
-    else if (option == "--max-users") options.MaxUsers = ParseNumber(option, value(), 1000000);
-    else if (option == "--folder") {
-      const std::string& folder = value();
-      const size_t equals = folder.find('=');
-      if (equals == std::string::npos) throw std::invalid_argument("--folder needs ALIAS=PATH, not \"" + folder + "\"");
-      options.Folders.push_back({folder.substr(0, equals), folder.substr(equals + 1)});
-    } else if (option == "--anonymous") options.AllowAnonymous = true;
-    else if (option == "--no-anonymous") options.AllowAnonymous = false;
-    else if (option == "--read-only") options.ReadOnly = true;
-    else if (option == "--read-write") options.ReadOnly = false;
-    else if (option == "--user") options.UserName = value();
-    else if (option == "--password-env") options.PasswordVariable = value();
-    else if (option == "--greeting") options.Greeting = value();
-    else if (option == "--show-hidden") options.ShowHidden = true;
-    else if (option == "--hide-hidden") options.ShowHidden = false;
-    else if (option == "--show-system") options.ShowSystem = true;
-    else if (option == "--hide-system") options.ShowSystem = false;
-    else if (option == "--pasv-ports") options.PasvPorts = ParsePortRange(option, value());
-    else if (option == "--pasv-address") options.PasvAddress = value();
-    else if (option == "--ipv6") options.IPv6 = true;
-    else if (option == "--idle-timeout") options.IdleTimeout = ParseNumber(option, value(), MaxSeconds);
-    else if (option == "--login-timeout") options.LoginTimeout = ParseNumber(option, value(), MaxSeconds);
-    else if (option == "--max-per-address") options.MaxPerAddress = ParseNumber(option, value(), 1000000);
-    else if (option == "--ban-after") options.BanAfter = ParseNumber(option, value(), 1000000);
-    else if (option == "--ban-minutes") options.BanMinutes = ParseNumber(option, value(), MaxSeconds);
-    else if (option == "--shared-reads") options.SharedReads = true;
-    else if (option == "--save") options.Save = true;
-    else if (option == "--quiet") options.Quiet = true;
-    else if (option == "--help") options.Help = true;
-    else if (option == "--version") options.Version = true;
-    else throw std::invalid_argument("unknown option \"" + option + "\"");
+  opterr = 0;  // the messages are ours, thrown with the usage
+  optind = 0;  // a fresh scan, also on a second call
+  for (;;) {
+    const int current = optind == 0 ? 1 : optind;
+    const int id = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr);
+    if (id == -1) break;
+    const std::string value = optarg ? optarg : "";
+    switch (id) {
+      case oiHelp: options.Help = true; break;
+      case oiVersion: options.Version = true; break;
+      case oiPort: options.Port = ParseNumber("--port", value, 65535); break;
+      case oiQuiet: options.Quiet = true; break;
+      case oiMaxUsers: options.MaxUsers = ParseNumber("--max-users", value, 1000000); break;
+      case oiFolder: options.Folders.push_back(ParseFolder(value)); break;
+      case oiAnonymous: options.AllowAnonymous = true; break;
+      case oiNoAnonymous: options.AllowAnonymous = false; break;
+      case oiReadOnly: options.ReadOnly = true; break;
+      case oiReadWrite: options.ReadOnly = false; break;
+      case oiUser: options.UserName = value; break;
+      case oiPasswordEnv: options.PasswordVariable = value; break;
+      case oiGreeting: options.Greeting = value; break;
+      case oiShowHidden: options.ShowHidden = true; break;
+      case oiHideHidden: options.ShowHidden = false; break;
+      case oiShowSystem: options.ShowSystem = true; break;
+      case oiHideSystem: options.ShowSystem = false; break;
+      case oiSave: options.Save = true; break;
+      case oiPasvPorts: options.PasvPorts = ParsePortRange("--pasv-ports", value); break;
+      case oiPasvAddress: options.PasvAddress = value; break;
+      case oiIPv6: options.IPv6 = true; break;
+      case oiIdleTimeout: options.IdleTimeout = ParseNumber("--idle-timeout", value, MaxSeconds); break;
+      case oiLoginTimeout: options.LoginTimeout = ParseNumber("--login-timeout", value, MaxSeconds); break;
+      case oiMaxPerAddress: options.MaxPerAddress = ParseNumber("--max-per-address", value, 1000000); break;
+      case oiBanAfter: options.BanAfter = ParseNumber("--ban-after", value, 1000000); break;
+      case oiBanMinutes: options.BanMinutes = ParseNumber("--ban-minutes", value, MaxSeconds); break;
+      case oiSharedReads: options.SharedReads = true; break;
+      default: {
+        // The failed element is the one the scan stood at, or the one before when getopt moved on.
+        const int failed = optind > current ? optind - 1 : current;
+        throw std::invalid_argument(UsageError(id, optopt, failed < argc ? argv[failed] : nullptr));
+      }
+    }
   }
+  if (optind < argc) throw std::invalid_argument("unexpected argument '" + std::string(argv[optind]) + "'");
   return options;
 }
 

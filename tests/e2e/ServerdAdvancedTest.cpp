@@ -32,7 +32,9 @@ TEST(ServerdAdvancedTest, MalformedValuesExitWithTwo) {
     TDaemonRun run(arguments);
     ASSERT_TRUE(run.WaitExit(ExitWaitMs)) << arguments.front();
     EXPECT_EQ(run.ExitStatus(), 2) << arguments.front() << " " << arguments.back();
-    EXPECT_EQ(run.Errors().rfind("kobix-serverd: " + arguments.front(), 0), 0u) << run.Errors();
+    const std::string errors = run.Errors();
+    EXPECT_EQ(errors.rfind("kobix-serverd: ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(arguments.front()), std::string::npos) << errors;
   }
 }
 

@@ -162,6 +162,10 @@ TEST_F(ServerdTest, BadOptionsExitWithTwoAndTheUsage) {
       {"--max-users", "-1"},
       {"--folder", "no-equals-sign"},
       {"--password-env", "KOBIX_TEST_SURELY_UNSET_VARIABLE"},
+      {"--port=abc"},
+      {"-x"},
+      {"--save=yes"},
+      {"stray-argument"},
   };
   for (const auto& arguments : rows) {
     TDaemonRun run(arguments);
@@ -300,6 +304,189 @@ TEST_F(ServerdTest, AMissingFolderIsServedWithAWarningAndCannotBeEntered) {
   EXPECT_EQ(client.Command("CWD Gone/x").Lines, std::vector<std::string>{"550 Not found."});
   EXPECT_EQ(client.Command("PWD").Text(), "\"/\" is working directory.");
   EXPECT_EQ(client.Command("CWD /A").Code, 250);
+}
+
+// The usual command-line forms, with the texts getopt users know.
+TEST_F(ServerdTest, OptionsTakeTheUsualFormsAndTheirErrorsTheUsualTexts) {
+  struct TRow {
+    std::vector<std::string> Arguments;
+    std::string Message;
+  };
+  const TRow rows[] = {
+      {{"--bogus=1"}, "kobix-serverd: unrecognized option '--bogus=1'"},
+      {{"--port"}, "kobix-serverd: option '--port' requires an argument"},
+      {{"-p"}, "kobix-serverd: option requires an argument -- 'p'"},
+      {{"-x"}, "kobix-serverd: invalid option -- 'x'"},
+      {{"--quiet=yes"}, "kobix-serverd: option '--quiet' doesn't allow an argument"},
+      {{"--re"}, "kobix-serverd: option '--re' is ambiguous"},
+      {{"--port=0", "extra"}, "kobix-serverd: unexpected argument 'extra'"},
+  };
+  for (const auto& row : rows) {
+    TDaemonRun run(row.Arguments);
+    ASSERT_TRUE(run.WaitExit(ExitWaitMs)) << row.Message;
+    EXPECT_EQ(run.ExitStatus(), 2) << row.Message;
+    EXPECT_EQ(run.Errors().rfind(row.Message + "\n", 0), 0u) << run.Errors();
+  }
+
+  TDaemonRun help({"-h"});
+  ASSERT_TRUE(help.WaitExit(ExitWaitMs));
+  EXPECT_EQ(help.ExitStatus(), 0);
+  EXPECT_EQ(help.RemainingOutput().rfind("Usage: kobix-serverd", 0), 0u) << help.RemainingOutput();
+
+  TDaemonRun version({"--version"});
+  ASSERT_TRUE(version.WaitExit(ExitWaitMs));
+  EXPECT_EQ(version.RemainingOutput(), std::string("kobix-serverd ") + KOBIX_VERSION + "\n");
+
+  // "--option=value" and "-p value" both set the value.
+  TServerdProcess server({"--port=0", "--user=eve", "--password-env=PW", "--folder=A=" + FTree.Path("served"), "-q"}, {"PW=pw"});
+  TFtpTestClient client(server.Port());
+  LogIn(client, "eve", "pw");
+  EXPECT_EQ(client.Command("CWD /A/sub").Code, 250);
+}
+
+// A folder entry the add-folder dialog refuses is refused here too, before anything is saved.
+TEST_F(ServerdTest, AFolderTheDialogRefusesIsRefusedAndNothingIsSaved) {
+  const std::string served = FTree.Path("served");
+  const std::pair<std::string, std::string> rows[] = {
+      {"=" + served, "the alias is empty"},
+      {" \t=" + served, "the alias is empty"},
+      {"a/b=" + served, "an alias may not contain"},
+      {"a:b=" + served, "an alias may not contain"},
+      {"a\"b=" + served, "an alias may not contain"},
+      {"a|b=" + served, "an alias may not contain"},
+      {"A=", "the path is empty"},
+      {"A=" + served + "|x", "a path may not contain |"},
+      {"A=/" + std::string(260, 'x'), "longer than 260 characters"},
+  };
+  for (const auto& [folder, why] : rows) {
+    TDaemonRun run({"--port", "0", "--save", "--folder", "Ok=" + served, "--folder", folder}, {"XDG_CONFIG_HOME=" + FTree.Path("config")});
+    ASSERT_TRUE(run.WaitExit(ExitWaitMs)) << folder;
+    EXPECT_EQ(run.ExitStatus(), 2) << folder;
+    const std::string errors = run.Errors();
+    EXPECT_EQ(errors.rfind("kobix-serverd: --folder \"" + folder + "\": ", 0), 0u) << errors;
+    EXPECT_NE(errors.find(why), std::string::npos) << errors;
+    EXPECT_FALSE(FTree.Exists("config/KOBIXServer/settings.json")) << folder;
+  }
+}
+
+// A relative path is served and saved as the folder it names from where the daemon started.
+TEST_F(ServerdTest, ARelativeFolderIsMadeAbsoluteBeforeItIsSaved) {
+  const std::string relative = std::filesystem::relative(FTree.Path("served"), std::filesystem::current_path()).string() + "/";
+  ASSERT_NE(relative.front(), '/');
+  const std::vector<std::string> store = {"XDG_CONFIG_HOME=" + FTree.Path("config")};
+  TDaemonRun run({"--port", "0", "--save", "--anonymous", "--folder", "Rel=" + relative}, store);
+  ASSERT_NE(run.ReadListeningPort(), 0);
+  bool named = false;
+  for (int i = 0; i < 20 && !named; ++i) {
+    const auto line = run.ReadLine();
+    ASSERT_TRUE(line.has_value());
+    named = *line == "Serving /Rel from " + FTree.Path("served");
+  }
+  EXPECT_TRUE(named);
+  const std::string file = FTree.ReadFile("config/KOBIXServer/settings.json");
+  EXPECT_NE(file.find("Rel|" + FTree.Path("served") + "\""), std::string::npos) << file;
+}
+
+// Neither a missing folder nor an alias repeated in other letter case stops a service; both are
+// named on stderr, and clients reach the first of two such aliases.
+TEST_F(ServerdTest, AnAliasRepeatedInOtherCaseIsWarnedAboutAndTheFirstWins) {
+  FTree.MakeFolder("second");
+  FTree.WriteFile("second/only-in-second", "x");
+  TDaemonRun run({"--port", "0", "--quiet", "--anonymous", "--folder", "Music=" + FTree.Path("served"), "--folder",
+                  "MUSIC=" + FTree.Path("second")});
+  const uint16_t port = run.ReadListeningPort();
+  ASSERT_NE(port, 0);
+  EXPECT_NE(run.Errors().find("warning: /MUSIC repeats /Music in other letter case"), std::string::npos) << run.Errors();
+  TFtpTestClient client(port);
+  LogIn(client, "anonymous", "me@example.org");
+  EXPECT_EQ(client.Command("CWD /music/sub").Code, 250);
+}
+
+TEST_F(ServerdTest, TheBuiltInPasswordDrawsAWarningUnlessAnonymousIsOn) {
+  const std::string warning = "still has the password every copy of KOBIX Server starts with";
+  const std::vector<std::string> store = {"XDG_CONFIG_HOME=" + FTree.Path("config")};
+  {
+    TDaemonRun builtIn(WithFolder({"--port", "0", "--quiet"}), store);
+    ASSERT_NE(builtIn.ReadListeningPort(), 0);
+    EXPECT_NE(builtIn.Errors().find("warning: the account trelvox " + warning), std::string::npos) << builtIn.Errors();
+  }
+  for (const auto& arguments : {std::vector<std::string>{"--anonymous"}, std::vector<std::string>{"--password-env", "PW"}}) {
+    std::vector<std::string> all = WithFolder({"--port", "0", "--quiet"});
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    TDaemonRun run(all, {"XDG_CONFIG_HOME=" + FTree.Path("config"), "PW=own"});
+    ASSERT_NE(run.ReadListeningPort(), 0);
+    EXPECT_EQ(run.Errors().find(warning), std::string::npos) << run.Errors();
+  }
+}
+
+// The printed log ends up in journals: passwords are starred, and a client's control characters
+// are printed as \xHH instead of acting on the operator's terminal.
+TEST_F(ServerdTest, PrintedLogHidesPasswordsAndEscapesControlCharacters) {
+  TDaemonRun run(WithFolder({"--port", "0", "--user", "u", "--password-env", "PW"}), {"PW=s3cret"});
+  const uint16_t port = run.ReadListeningPort();
+  ASSERT_NE(port, 0);
+  SkipStartUpLines(run);
+  TFtpTestClient client(port);
+  ASSERT_EQ(client.ReadReply().Code, 220);
+  EXPECT_EQ(client.Command("USER u").Code, 331);
+  EXPECT_EQ(client.Command("pass wrong-guess").Code, 530);
+  EXPECT_EQ(client.Command("USER u").Code, 331);
+  EXPECT_EQ(client.Command("PASS s3cret").Code, 230);
+  client.Command("NOOP \x1b[2J\x07");
+  EXPECT_EQ(client.Command("QUIT").Code, 221);
+  std::string printed;
+  for (int i = 0; i < 100 && printed.find("221") == std::string::npos; ++i) {
+    const auto line = run.ReadLine();
+    ASSERT_TRUE(line.has_value()) << printed;
+    printed += *line + "\n";
+  }
+  EXPECT_EQ(printed.find("s3cret"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find("wrong-guess"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Recv : pass ****\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Recv : PASS ****\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("Recv : NOOP \\x1B[2J\\x07\n"), std::string::npos) << printed;
+  EXPECT_EQ(printed.find('\x1b'), std::string::npos);
+  EXPECT_EQ(printed.find('\x07'), std::string::npos);
+}
+
+// SIGHUP reads the settings file again; the command line still overrides it, and a session that
+// runs meanwhile goes on.
+TEST_F(ServerdTest, SighupReadsTheSettingsAgainUnderTheCommandLine) {
+  const std::string file = FTree.Path("config/KOBIXServer/settings.json");
+  const auto store = [&](const std::string& AUser, const std::string& AGreeting) {
+    platform::TSettingsStore settings(file);
+    ASSERT_TRUE(settings.OpenKey("Software\\Brantix\\KOBIXServer", true));
+    settings.WriteString("Username", AUser);
+    settings.WriteString("GreetingMessage", AGreeting);
+    settings.WriteInteger("AllowAnonymous", 1);
+    ASSERT_TRUE(settings.Flush());
+  };
+  store("first", "stored greeting");
+  TDaemonRun run(WithFolder({"--port", "0", "--greeting", "from the command line"}), {"XDG_CONFIG_HOME=" + FTree.Path("config")});
+  const uint16_t port = run.ReadListeningPort();
+  ASSERT_NE(port, 0);
+  SkipStartUpLines(run);
+  TFtpTestClient running(port);
+  LogIn(running, "anonymous", "me@example.org");
+
+  store("second", "stored greeting 2");
+  run.Signal(SIGHUP);
+  bool reread = false;
+  for (int i = 0; i < 50 && !reread; ++i) {
+    const auto line = run.ReadLine();
+    ASSERT_TRUE(line.has_value()) << "no line after SIGHUP; errors: " << run.Errors();
+    reread = line->rfind("Settings read again from " + file, 0) == 0;
+  }
+  ASSERT_TRUE(reread);
+  EXPECT_EQ(running.Command("CWD /A/sub").Code, 250) << "the session goes on";
+
+  TFtpTestClient next(port);
+  EXPECT_EQ(next.ReadReply().Text(), "from the command line");
+  ASSERT_EQ(next.Command("USER second").Code, 331);
+  EXPECT_EQ(next.Command("PASS vorpalgrind").Code, 230) << "the account from the file read again";
+  run.Signal(SIGTERM);
+  ASSERT_TRUE(run.WaitExit(ExitWaitMs));
+  EXPECT_EQ(run.ExitStatus(), 0);
 }
 
 }  // namespace
