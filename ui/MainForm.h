@@ -52,7 +52,7 @@ class TMainForm : public QMainWindow {
 
   /// Stores an entry and has it shown when the view shows all entries or the entry's port.
   /// Callable from any thread: the view itself changes when message 1026 is handled.
-  void AddLogEntry(uint32_t AIP, uint16_t APort, const std::string& AText);
+  void AddLogEntry(log::TIPAddress AIP, uint16_t APort, const std::string& AText);
   /// Shows all entries (port 0) or those of one port, rebuilt from the store.
   void SetFilterPort(uint16_t APort);
   /// Copies the settings record into the server; a new port takes effect at the next start.
