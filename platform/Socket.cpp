@@ -238,6 +238,11 @@ void TSocket::SetNoDelay() const {
   setsockopt(FHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+void TSocket::SetOutOfBandInline() const {
+  const int on = 1;
+  setsockopt(FHandle, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
+}
+
 bool IPv6Supported() {
   static const bool supported = [] {
     const int handle = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);

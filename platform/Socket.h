@@ -79,6 +79,9 @@ class TSocket {
   TSocketAddress LocalAddress() const;
   TSocketAddress PeerAddress() const;
   void SetNoDelay() const;
+  /// Keeps urgent (out-of-band) bytes in the ordinary stream at the place they were sent, instead of
+  /// taking them out of it: a reader that never asks for urgent data then still sees every byte.
+  void SetOutOfBandInline() const;
 
  private:
   int FHandle = -1;

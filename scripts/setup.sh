@@ -1,9 +1,24 @@
 #!/usr/bin/env bash
-# Installs, with apt-get, whatever the build and the tests need and this machine lacks.
+# Installs, with apt-get, whatever this machine lacks of one of two sets:
+#   scripts/setup.sh run    what building and running the two programs need (scripts/run.sh);
+#   scripts/setup.sh test   that and everything the tests, the fuzz targets and the package need
+#                           (scripts/test.sh, scripts/package.sh; also the default).
 set -euo pipefail
 
-packages=(g++ cmake ninja-build pkg-config libgtest-dev libgmock-dev zlib1g-dev curl lftp python3
-  nlohmann-json3-dev libssl-dev qt6-base-dev xvfb xauth fonts-nanum clang libclang-rt-14-dev)
+# Building and running: the compiler and build tools, the libraries, Qt with its Korean texts and
+# a Korean font.
+run_packages=(g++ cmake ninja-build pkg-config zlib1g-dev nlohmann-json3-dev qt6-base-dev qt6-translations-l10n fonts-nanum)
+# Testing: the test frameworks, the FTP clients the tests talk to, a private X server, the fuzz
+# tool chain, and the tools that build and check the Debian package.
+test_packages=(libgtest-dev libgmock-dev curl lftp wget ftp python3 libssl-dev xvfb xauth x11-utils clang libclang-rt-14-dev
+  dpkg-dev lintian desktop-file-utils appstream libcap2-bin)
+
+case "${1:-test}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "usage: scripts/setup.sh [run|test]" >&2; exit 2 ;;
+esac
+
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

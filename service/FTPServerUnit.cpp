@@ -36,7 +36,13 @@ TFTPServer::TFTPServer() : FSettings(std::make_shared<const TFTPServerSettings>(
 TFTPServer::~TFTPServer() { StopServer(); }
 
 bool TFTPServer::StartServer() {
-  FServer.SetActive(true);
+  try {
+    FServer.SetActive(true);
+  } catch (const ftp::EIdException& e) {
+    // The engine's text gives the cause; the user also needs the port, the cause of a refusal often
+    // being the port itself (one below 1024 without the privilege to bind it, or one in use).
+    throw ftp::EIdException("Port " + std::to_string(Port()) + ": " + e.what());
+  }
   return FServer.Active();
 }
 

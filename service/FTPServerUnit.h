@@ -40,8 +40,8 @@ class TFTPServer {
   TFTPServer& operator=(const TFTPServer&) = delete;
 
   bool Active() const { return FServer.Active(); }
-  /// Binds the port and starts serving; a bind failure raises the engine's error and leaves the
-  /// server stopped.
+  /// Binds the port and starts serving; a bind failure raises the engine's error, led by
+  /// "Port N: ", and leaves the server stopped.
   bool StartServer();
   void StopServer();
   /// The port actually listened on (differs from Port when Port is 0).

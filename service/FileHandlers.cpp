@@ -2,6 +2,7 @@
 
 #include "ftp/server/Errors.h"
 #include "service/FileInfoUnit.h"
+#include "service/LocalNames.h"
 
 namespace kobix::service {
 
@@ -21,7 +22,7 @@ void CheckWritable(const TFileHandlerSettings& ASettings) {
 // The local path of a virtual path, or the root marker; refused when it does not translate.
 std::string Translate(const TFileHandlerSettings& ASettings, const std::string& APath) {
   std::string local = APath;
-  if (!TranslatePath(ASettings.Aliases, local)) Refuse(AccessDenied);
+  if (!TranslatePath(ASettings.Aliases, local, LocalNameFromText)) Refuse(AccessDenied);
   return local;
 }
 
@@ -41,7 +42,7 @@ TFileInfo ExistingEntry(const std::string& ALocal) {
 }
 
 [[noreturn]] void ThrowOpenError(const char* AFormatStart, const platform::EFileOpenError& AError) {
-  throw ftp::EIdException(std::string(AFormatStart) + " \"" + AError.PathName() + "\". " + AError.Description());
+  throw ftp::EIdException(std::string(AFormatStart) + " \"" + LocalNameToText(AError.PathName()) + "\". " + AError.Description());
 }
 
 }  // namespace

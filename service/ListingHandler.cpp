@@ -2,6 +2,7 @@
 
 #include "ftp/server/Errors.h"
 #include "service/FileInfoUnit.h"
+#include "service/LocalNames.h"
 
 namespace kobix::service {
 
@@ -56,7 +57,7 @@ void ListRoot(const TFileHandlerSettings& ASettings, ftp::TIdFTPListOutput& ALis
 
 void DescribeEntry(const TFileInfo& AInfo, ftp::TIdFTPListOutput& AListing) {
   ftp::TIdFTPListOutputItem& item = AListing.Add();
-  item.FileName(AInfo.RelativeFileName());
+  item.FileName(LocalNameToText(AInfo.RelativeFileName()));
   item.Size(AInfo.Size());
   item.FModifiedDateGMT = AInfo.LastWriteDateTime();
   item.ItemType(AInfo.IsDirectory() ? ftp::ditDirectory : ftp::ditFile);
@@ -74,8 +75,10 @@ void ListFolder(const TFileHandlerSettings& ASettings, const std::string& ALocal
   const std::string folder = ALocal.empty() || ALocal.back() == '/' ? ALocal : ALocal + '/';
   const bool opened = platform::EnumerateFolder(folder, [&](const platform::TFindData& AEntry) {
     if ((AEntry.Attributes & excluded) != 0) return;
+    // A name holding a line break cannot go out as one listing line; it is left out.
+    if (AEntry.Name.find_first_of("\r\n") != std::string::npos) return;
     ftp::TIdFTPListOutputItem& item = AListing.Add();
-    item.FFileName = AEntry.Name;
+    item.FFileName = LocalNameToText(AEntry.Name);
     item.FSize = AEntry.Size;
     item.FModifiedDate = ListingDate(AEntry.LastWriteTime, offset);
     item.FItemType = (AEntry.Attributes & platform::faDirectory) != 0 ? ftp::ditDirectory : ftp::ditFile;
@@ -89,7 +92,7 @@ void ListDirectory(const TFileHandlerSettings& ASettings, const std::string& APa
                    const std::string& ACommand) {
   AListing.DirFormat = ftp::doUnix;
   std::string local = APath;
-  if (!TranslatePath(ASettings.Aliases, local)) Refuse(AccessDenied);
+  if (!TranslatePath(ASettings.Aliases, local, LocalNameFromText)) Refuse(AccessDenied);
   if (local == VirtualRootMarker) {
     ListRoot(ASettings, AListing, ACommand);
     return;

@@ -91,7 +91,9 @@ bool SameTextASCII(const std::string& A, const std::string& B) {
   return true;
 }
 
-bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath) {
+bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath) { return TranslatePath(AAliases, APath, nullptr); }
+
+bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath, const TLocalNameLookup& ALookup) {
   // A NUL would cut the local path short at the host boundary; no real name holds one.
   if (APath.find('\0') != std::string::npos) return false;
   const std::vector<std::string> components = SplitComponents(APath);
@@ -115,8 +117,9 @@ bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath) {
   std::string local = alias->Path;
   while (local.size() > 1 && local.back() == '/') local.pop_back();
   for (const std::string& part : parts) {
+    const std::string name = ALookup ? ALookup(local, part) : part;
     if (local.back() != '/') local += '/';
-    local += part;
+    local += name;
   }
   APath = std::move(local);
   return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,13 @@ inline const std::string VirtualRootMarker(1, '\0');
 /// or into VirtualRootMarker for the virtual root. False, with APath unchanged, when the first
 /// component names no alias or the path would lead outside the alias's folder.
 bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath);
+
+/// Gives the local name for one component of a virtual path, given the local folder it lies in.
+using TLocalNameLookup = std::function<std::string(const std::string& AParent, const std::string& AName)>;
+
+/// TranslatePath in which every component below the alias's folder is passed through ALookup
+/// before it is added to the local path.
+bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath, const TLocalNameLookup& ALookup);
 
 /// True when the two texts are equal ignoring the case of ASCII letters only.
 bool SameTextASCII(const std::string& A, const std::string& B);

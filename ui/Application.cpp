@@ -1,5 +1,8 @@
 #include "ui/Application.h"
 
+#include <QLibraryInfo>
+#include <QTranslator>
+
 #include <exception>
 
 namespace kobix::ui {
@@ -13,6 +16,19 @@ bool TKobixApplication::notify(QObject* AReceiver, QEvent* AEvent) {
     if (FExceptionHandler) FExceptionHandler("Unknown error.");
   }
   return false;
+}
+
+void SetUpApplication(QApplication& AApplication) {
+  AApplication.setApplicationName(QStringLiteral("kobix-server"));
+  AApplication.setDesktopFileName(QStringLiteral("kobix-server"));
+  AApplication.setQuitOnLastWindowClosed(true);
+  // The window speaks Korean whatever the session's language, so Qt's texts follow it. Without
+  // the translation package the standard texts stay English; nothing else changes.
+  auto* translator = new QTranslator(&AApplication);
+  if (translator->load(QStringLiteral("qtbase_ko"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QCoreApplication::installTranslator(translator);
+  else
+    delete translator;
 }
 
 }  // namespace kobix::ui

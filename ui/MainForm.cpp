@@ -352,14 +352,22 @@ void TMainForm::SetFilterPort(uint16_t APort) {
   LogChanged();
 }
 
-void TMainForm::ApplicationException(const std::string& AMessage) { FLogs.AddLog(0, 0, "Server exception with \"" + AMessage + "\""); }
+// Shown at once: a start that fails (a port below 1024, one in use) must say why where the user looks.
+void TMainForm::ApplicationException(const std::string& AMessage) { AddLogEntry(0, 0, "Server exception with \"" + AMessage + "\""); }
 
+// Both on the connection thread: the entry is there before the greeting, so every trace line of
+// the connection finds its address, also while the window's thread is busy, and it goes once the
+// session has ended. The window's thread only redraws the list.
 void TMainForm::ServerConnect(service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
-  QCoreApplication::postEvent(this, new TClientChangedEvent(true, PeerPort(AContext)));
+  const uint16_t port = PeerPort(AContext);
+  FPeerMap.Set(port, log::ParseIPAddress(AContext.Connection().PeerAddress().IP).value_or(log::TIPAddress()));
+  QCoreApplication::postEvent(this, new TClientChangedEvent(true, port));
 }
 
 void TMainForm::ServerDisconnect(service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
-  QCoreApplication::postEvent(this, new TClientChangedEvent(false, PeerPort(AContext)));
+  const uint16_t port = PeerPort(AContext);
+  FPeerMap.Remove(port);
+  QCoreApplication::postEvent(this, new TClientChangedEvent(false, port));
 }
 
 void TMainForm::ServerLog(service::TFTPServer&, const std::string& AText) {
@@ -380,17 +388,7 @@ void TMainForm::customEvent(QEvent* AEvent) {
   }
 }
 
-void TMainForm::ClientChanged(bool AConnected, uint16_t APort) {
-  if (AConnected) {
-    std::optional<log::TIPAddress> address;
-    // The address is read while the engine holds the connection, which may end right after.
-    FServer->FindContextByPeerPort(APort, [&address](ftp::TIdFTPServerContext& AContext) {
-      address = log::ParseIPAddress(AContext.Connection().PeerAddress().IP).value_or(log::TIPAddress());
-    });
-    if (address) FPeerMap.Set(APort, *address);
-  } else {
-    FPeerMap.Remove(APort);
-  }
+void TMainForm::ClientChanged(bool, uint16_t) {
   UpdateUserRows();
   RefreshUserCount();
 }

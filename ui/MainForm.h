@@ -58,8 +58,7 @@ class TMainForm : public QMainWindow {
   /// Copies the settings record into the server; a new port takes effect at the next start.
   void ApplySettings();
   static QString FormatIPv4(uint32_t AAddress);
-  /// Keeps an error that reached the event loop as a log entry, without showing it until the view
-  /// is next rebuilt.
+  /// Keeps an error that reached the event loop as a log entry and shows it at once.
   void ApplicationException(const std::string& AMessage);
 
   /// The dialogs. OnShowPreferences shows the preferences dialog modally and returns true when it

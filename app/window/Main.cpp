@@ -102,10 +102,7 @@ int main(int argc, char** argv) {
   }
 
   ui::TKobixApplication application(argc, argv);
-  application.setApplicationName("kobix-server");
-  application.setApplicationDisplayName("KOBIX Server");
-  application.setDesktopFileName("kobix-server");
-  application.setQuitOnLastWindowClosed(true);
+  ui::SetUpApplication(application);
 
   // The address monitor's checks run on this thread, posted after whatever is queued.
   settings::TGlobalModule global([&application](std::function<void()> ACall) {

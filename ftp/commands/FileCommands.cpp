@@ -137,7 +137,7 @@ void CommandMFMT(TIdCommand& ACommand) {
   const std::string path = Resolve(ACommand, rest);
   TDateTime time = ParseMLSTimestamp(stamp);
   if (!SetTime(ACommand, ServerOf(ACommand).OnSetModifiedTime, path, time)) return ReplyNotImplemented(ACommand);
-  ACommand.Reply.SetReply(213, Format(Format(RSFTPMFMTReply, FormatMLSTimestamp(time)), path));
+  ACommand.Reply.SetReply(213, Format(Format(RSFTPMFMTReply, FormatMLSTimestamp(time)), EchoText(path)));
 }
 
 // "MFCT YYYYMMDDHHMMSS[.fraction] path": the server is handed the time as local time.
@@ -146,7 +146,7 @@ void CommandMFCT(TIdCommand& ACommand) {
   const std::string path = Resolve(ACommand, rest);
   TDateTime time = platform::UTCToLocal(ParseMLSTimestamp(stamp));
   if (!SetTime(ACommand, ServerOf(ACommand).OnSetCreationTime, path, time)) return ReplyNotImplemented(ACommand);
-  ACommand.Reply.SetReply(213, Format(Format(RSFTPMFCTReply, FormatMLSTimestamp(platform::LocalToUTC(time))), path));
+  ACommand.Reply.SetReply(213, Format(Format(RSFTPMFCTReply, FormatMLSTimestamp(platform::LocalToUTC(time))), EchoText(path)));
 }
 
 // "MFF fact=value;fact=value; path". Only Modify and Create can be applied here; every other fact

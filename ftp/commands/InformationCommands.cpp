@@ -180,7 +180,7 @@ void CommandHELP(TIdCommand& ACommand) {
     const std::string& word = ACommand.Params.front();
     const TIdCommandHandler* entry = table.FindByName(word);
     if (!entry || !OfferedInHelp(*entry)) {
-      ACommand.Reply.SetReply(502, Format(RSFTPUnknownCmd, UpperCaseASCII(word)));
+      ACommand.Reply.SetReply(502, Format(RSFTPUnknownCmd, EchoText(UpperCaseASCII(word))));
       return;
     }
     ACommand.Reply.Clear();

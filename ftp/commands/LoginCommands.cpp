@@ -111,7 +111,7 @@ void CommandPASS(TIdCommand& ACommand) {
 void CommandREIN(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
   context.ReInitialize();
-  context.Connection().SetEncoding(TIdTextEncoding::encLatin1);
+  context.Connection().SetEncoding(TIdTextEncoding::encUTF8);  // back to the start's UTF-8
   ACommand.Reply.SetReply(220, RSFTPServiceReady);
 }
 

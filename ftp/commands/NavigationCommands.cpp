@@ -47,11 +47,11 @@ void CommandCDUP(TIdCommand& ACommand) {
     return;
   }
   ChangeDirectory(context, ParentDirectory(context));
-  ACommand.Reply.SetReply(250, Format(RSFTPIsWorkingDirectory, context.FCurrentDir));
+  ACommand.Reply.SetReply(250, Format(RSFTPIsWorkingDirectory, EchoText(context.FCurrentDir)));
 }
 
 void CommandPWD(TIdCommand& ACommand) {
-  ACommand.Reply.SetReply(257, Format(RSFTPIsWorkingDirectory, FTPContext(ACommand).FCurrentDir));
+  ACommand.Reply.SetReply(257, Format(RSFTPIsWorkingDirectory, EchoText(FTPContext(ACommand).FCurrentDir)));
 }
 
 }  // namespace kobix::ftp

@@ -35,12 +35,8 @@ void AppendFactLine(std::string& ALine, const TIdFTPListOutputItem& AItem, TIdFT
     ALine += AItem.FFileName;
     return;
   }
-  if (AFacts.Contains(Size) && AItem.FSizeAvail) {
-    char buffer[24];
-    ALine += "size=";
-    ALine += DecimalText(AItem.FSize, buffer);
-    ALine += ';';
-  }
+  // The type comes first: some clients guess the listing format per line, and a line that starts
+  // with "s" passes for a Unix socket entry to skip, so a folder would look empty to them.
   if (AFacts.Contains(ItemType)) {
     std::string_view type = "file";
     if (IsDirectoryItem(AItem.FItemType)) {
@@ -49,6 +45,12 @@ void AppendFactLine(std::string& ALine, const TIdFTPListOutputItem& AItem, TIdFT
     }
     ALine += "type=";
     ALine += type;
+    ALine += ';';
+  }
+  if (AFacts.Contains(Size) && AItem.FSizeAvail) {
+    char buffer[24];
+    ALine += "size=";
+    ALine += DecimalText(AItem.FSize, buffer);
     ALine += ';';
   }
   if (AFacts.Contains(Modify) && AItem.FModifiedAvail) {

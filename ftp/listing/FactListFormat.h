@@ -17,9 +17,9 @@ void AppendFactTime(std::string& AText, platform::TDateTime AUTC);
 /// back by the local offset from UTC.
 platform::TDateTime FactTimeOf(const TIdFTPListOutputItem& AItem, const TListingClock& AClock);
 
-/// One MLSD/MLST fact line: the selected facts in the order size, type, modify, each followed by
+/// One MLSD/MLST fact line: the selected facts in the order type, size, modify, each followed by
 /// ";" (size only when FSizeAvail, modify only when FModifiedAvail), then one blank and FFileName
-/// as it stands, for example "size=1234;type=file;modify=20260105044500; a.txt". With an empty
+/// as it stands, for example "type=file;size=1234;modify=20260105044500; a.txt". With an empty
 /// selection the line is the name alone. Facts this system cannot select never appear.
 std::string FormatFactLine(const TIdFTPListOutputItem& AItem, TIdFTPFactOutputs AFacts, const TListingClock& AClock);
 /// The same line appended to ALine.

@@ -2,6 +2,7 @@
 
 #include "ftp/server/CmdTCPServer.h"
 #include "ftp/server/Errors.h"
+#include "ftp/server/ReplyTexts.h"
 
 namespace kobix::ftp {
 
@@ -128,12 +129,10 @@ std::string UnknownCommandText(const std::string& ARawLine) {
 
 void SendUnknownCommandReply(TIdContext& AContext, const std::string& ARawLine) {
   auto& server = static_cast<TIdCmdTCPServer&>(AContext.Server());
-  // One line, even when the received line holds a bare LF. A CR LF inside the line (which the Telnet
-  // layer makes of CR NUL LF) would end the reply early and let the rest pass for another reply,
-  // so its CR is left out.
-  std::string text = UnknownCommandText(ARawLine);
-  for (size_t at; (at = text.find("\r\n")) != std::string::npos;) text.erase(at, 1);
-  AContext.Connection().WriteText(server.ReplyUnknownCommand.Code() + " " + text + "\r\n");
+  // One line, whatever the received line holds: a CR or LF in it (a bare LF belongs to the line,
+  // and the Telnet layer makes CR NUL into CR) would split the reply for clients that read up to
+  // either, and could let the rest pass for another reply.
+  AContext.Connection().WriteText(server.ReplyUnknownCommand.Code() + " " + EchoText(UnknownCommandText(ARawLine)) + "\r\n");
 }
 
 void CommandNotUnderstood(TIdCommand& ACommand) {

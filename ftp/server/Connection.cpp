@@ -11,6 +11,9 @@ constexpr size_t ReceiveChunkSize = 4096;
 TIdTCPConnection::TIdTCPConnection(platform::TSocket ASocket, const platform::TWaker* AStopWaker)
     : FSocket(std::move(ASocket)), FStopWaker(AStopWaker), FPeer(FSocket.PeerAddress()), FLocal(FSocket.LocalAddress()) {
   FSocket.SetNoDelay();
+  // Clients send the Telnet Synch of an abort (IAC DM, or their whole ABOR line) as urgent data;
+  // kept in the stream, it reaches the Telnet filter in order instead of vanishing from it.
+  FSocket.SetOutOfBandInline();
 }
 
 TIdTCPConnection::~TIdTCPConnection() = default;

@@ -21,7 +21,7 @@ void TIdFTPServerContext::ReInitialize() {
   FPassword.clear();
   FRNFR.clear();
   FRESTPos = 0;
-  FNLSTUtf8 = false;
+  FNLSTUtf8 = true;
   FDataType = ftASCII;
   FDataPort = 0;
   FDataStruct = dsFile;

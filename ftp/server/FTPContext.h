@@ -50,7 +50,7 @@ class TIdFTPServerContext : public TIdContext {
   std::string FPassword;
   int64_t FRESTPos = 0;  // 64 bits: files beyond 2 GiB resume at their true offset
   std::string FRNFR;
-  bool FNLSTUtf8 = false;
+  bool FNLSTUtf8 = true;  // listings in UTF-8 until OPTS UTF8 OFF asks for ASCII
   std::unique_ptr<TIdDataChannel> FDataChannel;
   std::string FAuthMechanism;
   bool FCCC = false;

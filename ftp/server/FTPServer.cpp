@@ -33,7 +33,9 @@ void TIdFTPServer::ContextCreated(TIdContext& AContext) {
   context.FMSDOSMode = DirFormat == ftpdfDOS || DirFormat == ftpdfOSDependent;
 }
 
-void TIdFTPServer::InitConnection(TIdContext& AContext) { AContext.Connection().SetEncoding(TIdTextEncoding::encLatin1); }
+// Sessions speak UTF-8 from the start (RFC 2640), so clients that never send OPTS UTF8 ON still
+// read and name files such as Korean ones; a line that is no UTF-8 is read as ISO-8859-1.
+void TIdFTPServer::InitConnection(TIdContext& AContext) { AContext.Connection().SetEncoding(TIdTextEncoding::encUTF8); }
 
 void TIdFTPServer::DoGreeting(TIdContext& AContext, TIdReplyRFC& AGreeting) {
   if (OnGreeting) OnGreeting(static_cast<TIdFTPServerContext&>(AContext), AGreeting);

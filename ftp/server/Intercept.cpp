@@ -7,8 +7,9 @@ namespace kobix::ftp {
 
 namespace {
 
-// Traced bytes become text one byte per character, exactly as they travelled.
-std::string TraceText(std::string_view ABytes) { return DecodeText(ABytes, TIdTextEncoding::encLatin1); }
+// Traced bytes become text as they travelled: UTF-8 characters (a Korean folder name, for example)
+// read as typed, and every other byte as one character of its own.
+std::string TraceText(std::string_view ABytes) { return DecodeForDisplay(ABytes); }
 
 class TIdServerInterceptLogFileConnection : public TIdConnectionIntercept {
  public:

@@ -12,4 +12,11 @@ std::string Format(std::string_view APattern, std::string_view AValue) {
   return text;
 }
 
+std::string EchoText(std::string_view AText) {
+  std::string text(AText);
+  for (char& c : text)
+    if (c == '\r' || c == '\n') c = '?';
+  return text;
+}
+
 }  // namespace kobix::ftp

@@ -97,6 +97,9 @@ inline constexpr std::string_view RSFTPModeNotImplemented = "Unimplemented mode.
 
 /// Fills the first "%s" or "%d" of APattern with AValue.
 std::string Format(std::string_view APattern, std::string_view AValue);
+/// Text the client chose (a command line, a path), made fit to stand inside one reply line: every
+/// CR and LF becomes "?", so the echo can neither split the reply nor forge one.
+std::string EchoText(std::string_view AText);
 inline std::string Format(std::string_view APattern, long long AValue) { return Format(APattern, std::to_string(AValue)); }
 
 }  // namespace kobix::ftp

@@ -55,9 +55,18 @@ TTelnetFilter::TResult TTelnetFilter::Feed(uint8_t AByte, std::string& ALine, st
       return TResult::More;
     case TState::AfterIP:
       if (AByte == IAC) FState = TState::AfterIPIAC;
+      else if (AByte == CR) FState = TState::AfterIPCR;
+      return TResult::More;
+    case TState::AfterIPCR:
+      if (AByte == LF) {
+        FState = TState::Data;
+        return TResult::LineComplete;  // the line was discarded: it comes out empty
+      }
+      if (AByte == IAC) FState = TState::AfterIPIAC;
+      else if (AByte != CR) FState = TState::AfterIP;
       return TResult::More;
     case TState::AfterIPIAC:
-      if (AByte == DM) FState = TState::Data;
+      FState = AByte == DM ? TState::Data : TState::AfterIP;
       return TResult::More;
   }
   return TResult::More;

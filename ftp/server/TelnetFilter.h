@@ -7,7 +7,9 @@ namespace kobix::ftp {
 
 /// The Telnet layer of a control connection: collects the bytes of one command line, drops or
 /// answers Telnet control sequences, and reports the end of the line at CR LF. A bare LF is an
-/// ordinary byte of the line. Each line starts in the data state.
+/// ordinary byte of the line. Each line starts in the data state. After an Interrupt Process the
+/// bytes are dropped until the Data Mark of the client's Synch, or until the end of that line: a
+/// client whose Data Mark never arrives loses one line, not the session.
 class TTelnetFilter {
  public:
   enum class TResult { More, LineComplete };
@@ -19,7 +21,7 @@ class TTelnetFilter {
   void Reset() { FState = TState::Data; }
 
  private:
-  enum class TState { Data, AfterCR, AfterIAC, AfterWill, AfterWont, AfterDo, AfterDont, AfterSB, InSB, InSBIAC, AfterIP, AfterIPIAC };
+  enum class TState { Data, AfterCR, AfterIAC, AfterWill, AfterWont, AfterDo, AfterDont, AfterSB, InSB, InSBIAC, AfterIP, AfterIPCR, AfterIPIAC };
 
   TResult FeedCommand(uint8_t AByte, std::string& ALine, std::string& AReply);
 

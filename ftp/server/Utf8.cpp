@@ -43,6 +43,18 @@ bool ReadUtf8Character(const std::string& AText, size_t& APos, char32_t& ACharac
   return true;
 }
 
+bool IsValidUtf8(const std::string& AText) {
+  for (size_t i = 0; i < AText.size();) {
+    if (static_cast<unsigned char>(AText[i]) < 0x80) {
+      ++i;
+      continue;
+    }
+    char32_t code;
+    if (!ReadUtf8Character(AText, i, code)) return false;
+  }
+  return true;
+}
+
 void AppendUtf8Character(std::string& AText, char32_t c) {
   if (c < 0x80) {
     AText += static_cast<char>(c);

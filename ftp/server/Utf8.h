@@ -9,6 +9,9 @@ namespace kobix::ftp {
 /// continuation byte, a truncated or overlong sequence, a surrogate or a value above U+10FFFF.
 bool ReadUtf8Character(const std::string& AText, size_t& APos, char32_t& ACharacter);
 
+/// True when the whole text is well-formed UTF-8 (plain ASCII included).
+bool IsValidUtf8(const std::string& AText);
+
 /// Appends one character in UTF-8.
 void AppendUtf8Character(std::string& AText, char32_t ACharacter);
 

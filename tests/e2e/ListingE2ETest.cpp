@@ -18,6 +18,8 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
+const std::string Music = "\xEC\x9D\x8C\xEC\x95\x85.mp3";  // 음악.mp3
+
 // One served folder, a server running 9 hours east of UTC (so that a local date passed off as UTC
 // shows), and a logged-in client.
 class ListingE2ETest : public ::testing::Test {
@@ -26,7 +28,7 @@ class ListingE2ETest : public ::testing::Test {
     FTree.WriteFile("music/a.txt", "abc");
     FTree.WriteFile("music/.hidden", "h");
     FTree.MakeFolder("music/sub");
-    FTree.WriteFile("music/\xEC\x9D\x8C\xEC\x95\x85.mp3", "12345");
+    FTree.WriteFile("music/" + Music, "12345");
     platform::TDateTime utc;
     platform::TryEncodeDateTime({2024, 5, 6, 7, 8, 10, 0}, utc);
     platform::SetLastWriteTime(FTree.Path("music/a.txt"), utc);
@@ -74,10 +76,10 @@ class ListingE2ETest : public ::testing::Test {
 TEST_F(ListingE2ETest, MLSTDescribesTheRootAndSingleEntriesInUTC) {
   EXPECT_EQ(FClient->Command("MLST /").Lines, (Lines{"250-Begin", " type=dir; /", "250 End"}));
   EXPECT_EQ(FClient->Command("MLST /music/a.txt").Lines,
-            (Lines{"250-Begin", " size=3;type=file;modify=20240506070810; a.txt", "250 End"}));
+            (Lines{"250-Begin", " type=file;size=3;modify=20240506070810; a.txt", "250 End"}));
   const test::TReply folder = FClient->Command("MLST /Music/sub");
   ASSERT_EQ(folder.Lines.size(), 3u);
-  EXPECT_EQ(folder.Lines[1].rfind(" size=0;type=dir;modify=", 0), 0u) << folder.Lines[1];
+  EXPECT_EQ(folder.Lines[1].rfind(" type=dir;size=0;modify=", 0), 0u) << folder.Lines[1];
   EXPECT_EQ(folder.Lines[1].substr(folder.Lines[1].size() - 5), "; sub");
 }
 
@@ -107,14 +109,14 @@ TEST_F(ListingE2ETest, LISTShowsTheFolderInLocalTimeWithoutHiddenOrDotEntries) {
   const std::string expected = "total 0\r\n"
                                "-rw-rw-r--   1 root     root            3 " + std::string(date) + " a.txt\r\n"
                                "drw-rw-r--   1 root     root          512 " + listing.Data.substr(listing.Data.rfind(" sub\r\n") - 12, 12) + " sub\r\n"
-                               "-rw-rw-r--   1 root     root            5 " + listing.Data.substr(listing.Data.rfind(" ??.mp3\r\n") - 12, 12) + " ??.mp3\r\n";
+                               "-rw-rw-r--   1 root     root            5 " + listing.Data.substr(listing.Data.rfind(" " + Music + "\r\n") - 12, 12) + " " + Music + "\r\n";
   EXPECT_EQ(listing.Data, expected);
 }
 
 TEST_F(ListingE2ETest, NLSTAndMLSDOverPassive) {
   const TListing names = ListOverPassive("NLST /Music");
   EXPECT_EQ(names.Preliminary.Lines, Lines{"125 Opening ASCII mode data connection for file list."});
-  EXPECT_EQ(names.Data, "a.txt\r\nsub\r\n??.mp3\r\n");  // byte order of UTF-8: Hangul last
+  EXPECT_EQ(names.Data, "a.txt\r\nsub\r\n" + Music + "\r\n");  // byte order of UTF-8: Hangul last
   EXPECT_EQ(names.Final.Lines, Lines{"226 Closing data connection."});
 
   const TListing facts = ListOverPassive("MLSD /Music");
@@ -122,11 +124,11 @@ TEST_F(ListingE2ETest, NLSTAndMLSDOverPassive) {
   EXPECT_EQ(facts.Final.Lines, Lines{"226 Closing data connection."});
   // Every entry but the hidden one, "." and ".." included, in the order of the folder; the
   // file's time is its UTC time again.
-  EXPECT_NE(facts.Data.find("size=3;type=file;modify=20240506070810; a.txt\r\n"), std::string::npos) << facts.Data;
+  EXPECT_NE(facts.Data.find("type=file;size=3;modify=20240506070810; a.txt\r\n"), std::string::npos) << facts.Data;
   EXPECT_NE(facts.Data.find("type=cdir;"), std::string::npos);
   EXPECT_NE(facts.Data.find("type=pdir;"), std::string::npos);
   EXPECT_NE(facts.Data.find("type=dir;"), std::string::npos);
-  EXPECT_NE(facts.Data.find("; ??.mp3\r\n"), std::string::npos);
+  EXPECT_NE(facts.Data.find("; " + Music + "\r\n"), std::string::npos);
   EXPECT_EQ(facts.Data.find(".hidden"), std::string::npos);
   size_t lines = 0;
   for (size_t at = facts.Data.find("\r\n"); at != std::string::npos; at = facts.Data.find("\r\n", at + 2)) ++lines;
@@ -138,6 +140,14 @@ TEST_F(ListingE2ETest, NLSTAndMLSDOverPassive) {
   EXPECT_EQ(FClient->Command("LIST /Music/a.txt").Lines, Lines{"450 Access denied."});
   EXPECT_EQ(FClient->Command("LIST /Music").Lines, Lines{"425 Can't open data connection."});
   EXPECT_EQ(ListOverPassive("NLST /Music/sub").Data, "");
+}
+
+// Listings are UTF-8 from the start; OPTS UTF8 OFF asks for ASCII, with "?" for every other character.
+TEST_F(ListingE2ETest, OptsUtf8OffListsKoreanNamesAsQuestionMarks) {
+  EXPECT_EQ(FClient->Command("OPTS UTF8 OFF").Lines, Lines{"200 Ok"});
+  EXPECT_EQ(ListOverPassive("NLST /Music").Data, "a.txt\r\nsub\r\n??.mp3\r\n");
+  EXPECT_EQ(FClient->Command("OPTS UTF8 ON").Lines, Lines{"200 Ok"});
+  EXPECT_EQ(ListOverPassive("NLST /Music").Data, "a.txt\r\nsub\r\n" + Music + "\r\n");
 }
 
 }  // namespace

@@ -280,7 +280,9 @@ TEST_F(ServerdTest, PortInUseExitsWithOneAndTheEnginesMessage) {
   TDaemonRun run(WithFolder({"--port", std::to_string(holder.Port()), "--quiet"}));
   ASSERT_TRUE(run.WaitExit(ExitWaitMs));
   EXPECT_EQ(run.ExitStatus(), 1);
-  EXPECT_NE(run.Errors().find("Could not bind socket. Address and port are already in use."), std::string::npos) << run.Errors();
+  EXPECT_NE(run.Errors().find("kobix-serverd: Port " + std::to_string(holder.Port()) + ": Could not bind socket. Address and port are already in use."),
+            std::string::npos)
+      << run.Errors();
   EXPECT_EQ(run.RemainingOutput().find("Listening"), std::string::npos);
   // The first server is not disturbed.
   TFtpTestClient client(holder.Port());

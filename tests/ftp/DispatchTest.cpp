@@ -44,12 +44,15 @@ INSTANTIATE_TEST_SUITE_P(
         TLineCase{"UnknownAlone", "foo\r\n", "500 'FOO': command not understood."},
         TLineCase{"LeadingBlankUpperCasesAll", " foo bar\r\n", "500 ' FOO BAR': command not understood."},
         TLineCase{"TabDoesNotDelimit", "USER\tname\r\n", "500 'USER\tname': command not understood."},
-        TLineCase{"BareLFIsPartOfTheLine", "NOOP\nNOOP\r\n", "500 'NOOP\nNOOP': command not understood."},
+        TLineCase{"BareLFIsPartOfTheLineNotOfTheReply", "NOOP\nNOOP\r\n", "500 'NOOP?NOOP': command not understood."},
+        TLineCase{"BareCRIsPartOfTheLineNotOfTheReply", "NO\rOP\r\n", "500 'NO?OP': command not understood."},
         TLineCase{"CRLFInsideTheLineDoesNotEndTheReply", std::string("A\r\0\n226 B\r\n", 11),
-                  "500 'A\n226 B': command not understood."},
+                  "500 'A??226 B': command not understood."},
         TLineCase{"EmptyLineGetsNoAnswer", "\r\nNOOP\r\n", "200 NOOP Command successful."},
         TLineCase{"InterruptThenAbort", "xx" + IAC + "\xf4" + IAC + "\xf2" + "ABOR\r\n", "530 Not logged in."},
-        TLineCase{"DoubledIACIsOneCharacter", "A" + IAC + IAC + "\r\n", "500 'A\xff': command not understood."},
+        TLineCase{"DoubledIACIsOneCharacter", "A" + IAC + IAC + "\r\n", "500 'A\xc3\xbf': command not understood."},
+        TLineCase{"UTF8LineIsReadAsUTF8", "\xea\xb0\x80\r\n", "500 '\xea\xb0\x80': command not understood."},
+        TLineCase{"OtherEightBitLineIsReadAsLatin1", "\xb0\xa1\r\n", "500 '\xc2\xb0\xc2\xa1': command not understood."},
         TLineCase{"AcctIsUnimplemented", "ACCT x\r\n", "502 \"ACCT\" Command not implemented."},
         TLineCase{"MailIsUnimplemented", "MRCP\r\n", "502 \"MRCP\" Command not implemented."},
         TLineCase{"AuthIsNotUnderstood", "auth TLS\r\n", "500 'AUTH TLS': command not understood."},
@@ -70,6 +73,14 @@ TEST(DispatchOptionTest, TelnetOptionsAreRefusedWithoutALine) {
   client->SendRaw("\xff\xfd\x01");
   EXPECT_EQ(client->ReadBytes(3), "\xff\xfc\x01");
   EXPECT_EQ(client->Command("NOOP").Code, 200);
+}
+
+TEST(GreetingTest, KoreanGreetingGoesOutInUTF8) {
+  TEngineFixture engine;
+  engine.Server().OnGreeting = [](ftp::TIdFTPServerContext&, ftp::TIdReply& AGreeting) { AGreeting.SetText("\xEC\x95\x88\xEB\x85\x95"); };
+  engine.Start();
+  TFtpTestClient client(engine.Port());
+  EXPECT_EQ(client.ReadReply().Lines, std::vector<std::string>{"220 \xEC\x95\x88\xEB\x85\x95"});
 }
 
 TEST(GreetingTest, EmptyGreetingIsCompletedWithOk) {

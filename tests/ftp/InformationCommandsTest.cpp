@@ -121,11 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     OptsUTF8, InformationDialogueTest,
     testing::Values(
-        TDialogueCase{"NewSessionIsLatin1", true, {{"STAT", Status("Latin-1", "off", 7)}}},
+        TDialogueCase{"NewSessionIsUTF8", true, {{"STAT", Status("UTF-8", "on", 7)}}},
         TDialogueCase{"OnLowerCase", true, {{"OPTS UTF8 on", Ok}, {"STAT", Status("UTF-8", "on", 7)}}},
         TDialogueCase{"OnWithBlanks", true, {{"opts utf8   ON  ", Ok}, {"STAT", Status("UTF-8", "on", 7)}}},
-        TDialogueCase{"OffReturnsToLatin1", true, {{"OPTS UTF8 ON", Ok}, {"OPTS UTF8 off", Ok}, {"STAT", Status("Latin-1", "off", 7)}}},
-        TDialogueCase{"MaybeRefused", true, {{"OPTS UTF8 MAYBE", {"501 Invalid MAYBE options"}}, {"STAT", Status("Latin-1", "off", 7)}}},
+        TDialogueCase{"OffTurnsToLatin1", true, {{"OPTS UTF8 ON", Ok}, {"OPTS UTF8 off", Ok}, {"STAT", Status("Latin-1", "off", 7)}}},
+        TDialogueCase{"MaybeRefused", true, {{"OPTS UTF8 MAYBE", {"501 Invalid MAYBE options"}}, {"STAT", Status("UTF-8", "on", 7)}}},
         TDialogueCase{"EmptyRefusedTwoSpaces", false, {{"OPTS UTF8", {"501 Invalid  options"}}, {"OPTS UTF8 ", {"501 Invalid  options"}}}},
         TDialogueCase{"BeforeLoginAccepted", false, {{"OPTS UTF8 ON", Ok}}},
         TDialogueCase{"DashEmptyIsUTF8WithoutNLST", true, {{"OPTS UTF8 ON", Ok}, {"OPTS UTF-8", Ok}, {"STAT", Status("UTF-8", "off", 7)}}},
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
     OptsModeZ, InformationDialogueTest,
     testing::Values(
         TDialogueCase{"EmptyReportsDefault", false, {{"OPTS MODE Z", ModeZReport(7)}}},
-        TDialogueCase{"Level5", true, {{"OPTS MODE Z LEVEL 5", ModeZReport(5)}, {"STAT", Status("Latin-1", "off", 5)}}},
+        TDialogueCase{"Level5", true, {{"OPTS MODE Z LEVEL 5", ModeZReport(5)}, {"STAT", Status("UTF-8", "on", 5)}}},
         TDialogueCase{"Level0", false, {{"opts mode z level 0", ModeZReport(0)}}},
         TDialogueCase{"EngineResetsLevel", false, {{"OPTS MODE Z LEVEL 3", ModeZReport(3)}, {"OPTS MODE Z ENGINE ZLIB", ModeZReport(7)}}},
         TDialogueCase{"EmptyResetsLevel", false, {{"OPTS MODE Z LEVEL 2", ModeZReport(2)}, {"OPTS MODE Z", ModeZReport(7)}}},
@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"OPTS MODE Z LEVEL 4", ModeZReport(4)},
                        {"OPTS MODE Z LEVEL 9", {"501 Invalid Z LEVEL 9 options"}},
                        {"OPTS MODE Z LEVEL 8", {"501 Invalid Z LEVEL 8 options"}},
-                       {"STAT", Status("Latin-1", "off", 4)}}},
+                       {"STAT", Status("UTF-8", "on", 4)}}},
         TDialogueCase{"LevelWithoutValue", false, {{"OPTS MODE Z LEVEL", {"501 Invalid Z LEVEL options"}}}},
         TDialogueCase{"UnknownSingleOption", false, {{"OPTS MODE Z SPEED 1", {"501 Invalid Z SPEED 1 options"}}}},
         TDialogueCase{"RefusalKeepsReceivedCase", false, {{"OPTS mode z level x", {"501 Invalid z level x options"}}}}),
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(TDialogueCase{"SystBeforeLogin", false, {{"SYST", NotLoggedIn}}},
                     TDialogueCase{"Syst", true, {{"syst", {"215 UNIX Type: L8"}}}},
                     TDialogueCase{"StatBeforeLogin", false, {{"STAT", NotLoggedIn}, {"STAT /", NotLoggedIn}}},
-                    TDialogueCase{"StatBlanksOnlyIsStatus", true, {{"STAT   ", Status("Latin-1", "off", 7)}}},
+                    TDialogueCase{"StatBlanksOnlyIsStatus", true, {{"STAT   ", Status("UTF-8", "on", 7)}}},
                     TDialogueCase{"ClntBeforeLogin", false, {{"CLNT curl/8.0 (x86_64)", {"200 Noted."}}, {"CLNT", {"200 Noted."}}}},
                     TDialogueCase{"ClntAfterLogin", true, {{"clnt lftp", {"200 Noted."}}}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });

@@ -122,8 +122,8 @@ TEST_F(ListOutputTest, MLSDKeepsCollectionOrderAndDotEntries) {
   Add("..", ditDirectory);
   Add("A", ditDirectory);
   EXPECT_THAT(FOutput.MLISTOutputDir({ItemType, Size}, FixedClock()),
-              ElementsAre("size=5;type=file; b.txt", "size=0;type=cdir; .", "size=0;type=pdir; ..",
-                          "size=0;type=dir; A"));
+              ElementsAre("type=file;size=5; b.txt", "type=cdir;size=0; .", "type=pdir;size=0; ..",
+                          "type=dir;size=0; A"));
 }
 
 TEST_F(ListOutputTest, AddedEntriesKeepTheirAddressWhileMoreAreAdded) {

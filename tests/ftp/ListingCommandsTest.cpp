@@ -163,7 +163,7 @@ TEST_F(ListingCommandsTest, TheLinesGoOverTheDataConnectionBetween125And226) {
       {"NLST -l", "125 Opening ASCII mode data connection for /bin/ls.", "total 0\r\n" + fileLine + dirLine},
       {"NLST -R", "125 Opening ASCII mode data connection for /bin/ls.", "a.txt\r\nsub\r\n"},
       {"MLSD", "125 File status okay; about to open data connection.",
-       "size=0;type=dir;modify=20190115123000; sub\r\nsize=1234;type=file;modify=20190115123000; a.txt\r\n"},
+       "type=dir;size=0;modify=20190115123000; sub\r\ntype=file;size=1234;modify=20190115123000; a.txt\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Line);
@@ -216,7 +216,7 @@ TEST_F(ListingCommandsTest, MLSTAnswersOnTheControlConnectionWithTheSessionsFact
 
   FEntries = {{"a.txt", ditFile, 1234}};
   EXPECT_EQ(Run("MLST a.txt").Lines,
-            (std::vector<std::string>{"250-Begin", " size=1234;type=file;modify=20190115123000; a.txt", "250 End"}));
+            (std::vector<std::string>{"250-Begin", " type=file;size=1234;modify=20190115123000; a.txt", "250 End"}));
   FContext->FMLSOpts = TIdFTPFactOutputs{Size};
   EXPECT_EQ(Run("MLST a.txt").Lines, (std::vector<std::string>{"250-Begin", " size=1234; a.txt", "250 End"}));
   FContext->FMLSOpts = TIdFTPFactOutputs{};
@@ -264,7 +264,7 @@ TEST_F(ListingCommandsTest, NonASCIINamesAreQuestionMarksUnlessTheSessionAskedFo
     EXPECT_EQ(stat.Lines[2], "-rw-rw-r--   1 root     root            5 Jan 15  2019 " + shown);
 
     EXPECT_EQ(RunOverPassive("NLST").Data, shown + "\r\n");
-    EXPECT_EQ(RunOverPassive("MLSD").Data, "size=5;type=file;modify=20190115123000; " + shown + "\r\n");
+    EXPECT_EQ(RunOverPassive("MLSD").Data, "type=file;size=5;modify=20190115123000; " + shown + "\r\n");
   }
 }
 
@@ -290,9 +290,9 @@ TEST_F(ListingCommandsTest, BuildListingChoosesTheFormAndAppliesOnlyTheListLette
       {"NLST", "-la", false, {"total 0", dot, dotdot, upperA, lowerB}},
       {"STAT", "", true, {"total 0", upperA, lowerB}},
       {"MLSD", "-la", false,
-       {"size=0;type=cdir;modify=20190115123000; .", "size=0;type=pdir;modify=20190115123000; ..",
-        "size=1;type=file;modify=20190115123000; b", "size=2;type=file;modify=20190115123000; A",
-        "size=3;type=file;modify=20190115123000; a"}},
+       {"type=cdir;size=0;modify=20190115123000; .", "type=pdir;size=0;modify=20190115123000; ..",
+        "type=file;size=1;modify=20190115123000; b", "type=file;size=2;modify=20190115123000; A",
+        "type=file;size=3;modify=20190115123000; a"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Command) + " " + c.Switches);

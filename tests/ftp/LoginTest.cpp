@@ -76,6 +76,32 @@ INSTANTIATE_TEST_SUITE_P(
                     {"CWD /", "530 Not logged in."}}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
+// A Korean account name and password log in as clients send them, in UTF-8 without OPTS UTF8;
+// REIN after OPTS UTF8 OFF brings UTF-8 back, and under OPTS UTF8 OFF the same bytes read as
+// ISO-8859-1 and fail.
+TEST(LoginEncodingTest, KoreanAccountLogsInInUTF8UntilOptsUtf8Off) {
+  const std::string name = "\xEC\x82\xAC\xEC\x9A\xA9\xEC\x9E\x90", password = "\xEB\xB9\x84\xEB\xB0\x80";  // 사용자, 비밀
+  ftp::TIdUserManager accounts;
+  accounts.AddAccount({name, password, "", 0});
+  ftp::TIdFTPServer server;
+  server.UserAccounts = &accounts;
+  server.FTPSecurityOptions.InvalidPassDelay = 20;
+  server.Bindings().push_back({"127.0.0.1", 0, platform::TIPVersion::IPv4});
+  server.SetActive(true);
+  TFtpTestClient client(server.BoundPort());
+  EXPECT_EQ(client.ReadReply().Code, 220);
+  EXPECT_EQ(client.Command("USER " + name).Code, 331);
+  EXPECT_EQ(client.Command("PASS " + password).Lines.back(), "230 User logged in, proceed.");
+  EXPECT_EQ(client.Command("OPTS UTF8 OFF").Code, 200);
+  EXPECT_EQ(client.Command("REIN").Code, 220);
+  EXPECT_EQ(client.Command("USER " + name).Code, 331);
+  EXPECT_EQ(client.Command("PASS " + password).Lines.back(), "230 User logged in, proceed.");
+  EXPECT_EQ(client.Command("OPTS UTF8 OFF").Code, 200);
+  EXPECT_EQ(client.Command("USER " + name).Code, 331);
+  EXPECT_EQ(client.Command("PASS " + password).Lines.back(), "530 Not logged in.");
+  server.SetActive(false);
+}
+
 TEST(LoginLimitTest, ThirdWrongPasswordClosesTheConnection) {
   TEngineFixture engine;
   engine.Server().FTPSecurityOptions.InvalidPassDelay = 20;

@@ -103,5 +103,19 @@ TEST_F(NavigationEngineTest, TheFolderCheckReceivesTheJoinedPathAndItsRefusalKee
   EXPECT_EQ(client->Command("PWD").Text(), "\"/Music/sub\" is working directory.");
 }
 
+// A directory the client named with a line break in it is echoed on one reply line, and a
+// Korean one as it was sent.
+TEST_F(NavigationEngineTest, PwdEchoesTheClientsPathOnOneLineInUTF8) {
+  FServer.OnChangeDirectory = [](TIdFTPServerContext&, std::string&) {};
+  auto client = Connect(true);
+  client->SendRaw("CWD /a\nb\rc\r\n");
+  EXPECT_EQ(client->ReadReply().Code, 250);
+  EXPECT_EQ(client->Command("PWD").Lines, std::vector<std::string>{"257 \"/a?b?c\" is working directory."});
+  EXPECT_EQ(client->Command("CDUP").Code, 250);
+  // A Korean folder name is echoed in UTF-8, as the client sent it.
+  EXPECT_EQ(client->Command("CWD /\xEC\x9D\x8C\xEC\x95\x85").Code, 250);
+  EXPECT_EQ(client->Command("PWD").Lines, std::vector<std::string>{"257 \"/\xEC\x9D\x8C\xEC\x95\x85\" is working directory."});
+}
+
 }  // namespace
 }  // namespace kobix::ftp

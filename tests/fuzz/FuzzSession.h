@@ -53,7 +53,7 @@ class TFuzzEngine {
   std::unique_ptr<ftp::TIdFTPServerContext> NewSession(platform::TSocket& AClient) {
     AClient = platform::TSocket::Connect({}, false, FListener.LocalAddress(), nullptr);
     auto context = std::make_unique<ftp::TIdFTPServerContext>(FServer, FListener.Accept());
-    context->Connection().SetEncoding(ftp::TIdTextEncoding::encLatin1);
+    context->Connection().SetEncoding(ftp::TIdTextEncoding::encUTF8);  // as the greeting sets it
     return context;
   }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Everyday curl jobs against a fresh kobix-serverd on a temporary folder: a listing, downloads in
-# extended passive, passive and active mode, an upload, and a resumed download and upload. Every
-# file is compared by checksum. Usage: curl.sh PATH-TO-KOBIX-SERVERD
+# extended passive, passive and active mode, an upload, a resumed download and upload, and the
+# upload, download and listing of a Korean name. Every file is compared by checksum. Usage: curl.sh PATH-TO-KOBIX-SERVERD
 set -u
 
 SERVERD=${1:?usage: curl.sh PATH-TO-KOBIX-SERVERD}
@@ -70,6 +70,18 @@ run "resumed download" -C - "$URL/big.bin" -o "$WORK/local/partial.bin" &&
 head -c 2000000 "$WORK/local/upload.bin" >"$WORK/srv/resume.bin"
 run "resumed upload" -C - -T "$WORK/local/upload.bin" "$URL/resume.bin" &&
   check "resumed upload" "$WORK/local/upload.bin" "$WORK/srv/resume.bin"
+
+# A Korean name, without OPTS UTF8 (curl never sends it): the upload is stored under the name as
+# typed, the download by that name brings it back, and the name listing shows it as typed.
+KOREAN=업로드.txt
+ENCODED=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.quote(sys.argv[1]))' "$KOREAN")
+head -c 100000 /dev/urandom >"$WORK/local/$KOREAN"
+run "Korean upload" -T "$WORK/local/$KOREAN" "$URL/$ENCODED" && check "Korean upload (name on disk as typed)" "$WORK/local/$KOREAN" "$WORK/srv/$KOREAN"
+run "Korean download" "$URL/$ENCODED" -o "$WORK/local/back-$KOREAN" &&
+  check "Korean download" "$WORK/local/$KOREAN" "$WORK/local/back-$KOREAN"
+if run "Korean name listing" --list-only "$URL/" -o "$WORK/local/names.txt"; then
+  if grep -qx "$KOREAN" "$WORK/local/names.txt"; then echo "ok   Korean name listing"; else echo "FAIL Korean name listing"; cat "$WORK/local/names.txt"; FAILED=1; fi
+fi
 
 # The session survives all of it: the server is still there.
 kill -0 "$SERVER_PID" 2>/dev/null || { echo "FAIL kobix-serverd has gone"; FAILED=1; }

@@ -33,8 +33,8 @@ start_serverd lftp-secret --max-users 8
 FAILED=0
 fail() { echo "FAIL $*"; FAILED=1; }
 
-# One lftp session; its protocol dialogue goes to a log of its own for the checks below. Folders are
-# read with LIST: lftp 4.9.2 skips every MLSD line whose first fact is "size=" (see lftp.sh).
+# One lftp session with lftp's default settings (folders are read with MLSD); its protocol
+# dialogue goes to a log of its own for the checks below.
 run_lftp() {  # log name, lftp commands after the settings
   HOME="$WORK" timeout 40 lftp -u tester,lftp-secret -p "$PORT" 127.0.0.1 -e "
     debug -o $WORK/$1.log -t 5
@@ -44,7 +44,6 @@ run_lftp() {  # log name, lftp commands after the settings
     set net:reconnect-interval-base 1
     set ftp:use-mode-z yes
     set cmd:fail-exit yes
-    set ftp:use-mlsd off
     $2
     quit"
 }
@@ -56,7 +55,7 @@ check_mode_z() {  # log name, what the log is for
   grep -q -- '---> MODE Z' "$log" || fail "$2: lftp sent no MODE Z"
   grep -q -- '<--- 200 Mode set to Z.' "$log" || fail "$2: MODE Z was not accepted"
   local plain
-  plain=$(awk '/---> MODE /{ mode = $NF } /---> (LIST|NLST|RETR|STOR|APPE) /{ if (mode != "Z") print }' "$log")
+  plain=$(awk '/---> MODE /{ mode = $NF } /---> (LIST|NLST|MLSD|RETR|STOR|APPE)( |$)/{ if (mode != "Z") print }' "$log")
   [ -z "$plain" ] || fail "$2: transfers outside MODE Z: $plain"
 }
 

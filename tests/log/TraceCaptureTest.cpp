@@ -10,7 +10,8 @@ namespace kobix::log {
 namespace {
 
 // The exact lines the facade hands on for one short session: the label, the kind, and the bytes
-// of each socket read or write one byte per character, each line closed by CR LF.
+// of each socket read or write (UTF-8 characters as they are, any other byte as one character),
+// each line closed by CR LF.
 TEST(TraceCaptureTest, SessionLinesCarryLabelKindAndExactBytes) {
   service::TFTPServer server;
   std::mutex lock;
@@ -31,17 +32,20 @@ TEST(TraceCaptureTest, SessionLinesCarryLabelKindAndExactBytes) {
     EXPECT_EQ(client.ReadReply().Code, 200);
     client.SendRaw("XYZ \xE9\r\n");  // one byte above ASCII: traced as the one character U+00E9
     client.ReadReply();
+    client.SendRaw("CWD /\xEA\xB3\xB5\xEC\x9C\xA0\xB0\r\n");  // CWD /공유 and a stray byte
+    client.ReadReply();
   }
   server.StopServer();  // joins the session thread, so every line has been delivered
 
   std::lock_guard guard(lock);
-  ASSERT_GE(lines.size(), 7u);
+  ASSERT_GE(lines.size(), 9u);
   EXPECT_EQ(lines[0], label + " Stat Connected.\r\n");
   EXPECT_EQ(lines[1], label + " Sent : 220 Hi\r\n\r\n");
   EXPECT_EQ(lines[2], label + " Recv : NOOP\r\n\r\n");
   EXPECT_EQ(lines[3].rfind(label + " Sent : 200 ", 0), 0u) << lines[3];
   EXPECT_EQ(lines[4], label + " Recv : XYZ \xC3\xA9\r\n\r\n");
   EXPECT_EQ(lines[5].rfind(label + " Sent : 500 ", 0), 0u) << lines[5];
+  EXPECT_EQ(lines[6], label + " Recv : CWD /\xEA\xB3\xB5\xEC\x9C\xA0\xC2\xB0\r\n\r\n");
   EXPECT_EQ(lines.back(), label + " Stat Disconnected.\r\n");
 }
 

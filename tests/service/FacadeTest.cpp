@@ -91,7 +91,7 @@ TEST_F(FacadeTest, StartOnABusyPortFailsAndLeavesItStoppedThenAFreePortWorks) {
     FServer.StartServer();
     FAIL() << "started on a port in use";
   } catch (const std::exception& error) {
-    EXPECT_STREQ(error.what(), "Could not bind socket. Address and port are already in use.");
+    EXPECT_EQ(error.what(), "Port " + std::to_string(holder.BoundPort()) + ": Could not bind socket. Address and port are already in use.");
   }
   EXPECT_FALSE(FServer.Active());
   FServer.SetPort(0);

@@ -245,6 +245,40 @@ class MainFormTest : public QObject {
     QCOMPARE(Cell(Logs(), Logs().model()->rowCount() - 1, 1), QString());
   }
 
+  void everyLineOfClientsLoggingInAtOnceIsLogged() {
+    // Five clients log in at once while the window's thread is busy (here: waiting for them), so
+    // none of the posted connect messages is handled before their first commands come in.
+    Start();
+    constexpr int Clients = 5;
+    std::vector<uint16_t> ports(Clients, 0);
+    std::vector<QString> failures(Clients);
+    std::vector<std::thread> threads;
+    const uint16_t serverPort = Port();
+    for (int i = 0; i < Clients; ++i)
+      threads.emplace_back([&, i] {
+        try {
+          TClient client(serverPort);
+          ports[i] = client.Port();
+          if (!client.Command("USER anonymous").startsWith("331")) failures[i] = "USER refused";
+          if (!client.Command("PASS me@example.org").startsWith("230")) failures[i] = "PASS refused";
+          client.Command("QUIT");
+          client.Close();
+        } catch (const std::exception& e) {
+          failures[i] = e.what();
+        }
+      });
+    for (auto& thread : threads) thread.join();
+    const auto loggedUser = [this](uint16_t APort) {
+      for (const auto& item : Form().Logs().Clone())
+        if (item->GetPort() == APort && item->GetLog() == "Recv : USER anonymous") return true;
+      return false;
+    };
+    for (int i = 0; i < Clients; ++i) {
+      QVERIFY2(failures[i].isEmpty(), qPrintable(failures[i]));
+      QVERIFY2(loggedUser(ports[i]), qPrintable(QString("no USER line of port %1").arg(ports[i])));
+    }
+  }
+
   void traceLinesBecomeEntries_data() {
     QTest::addColumn<QString>("line");  // %1 stands for the connected client's port
     QTest::addColumn<bool>("kept");
@@ -340,7 +374,7 @@ class MainFormTest : public QObject {
     QCOMPARE(Cell(Logs(), 999, 2), QString("1099"));
   }
 
-  void busyPortKeepsTheErrorOutOfTheViewUntilRebuilt() {
+  void busyPortShowsTheErrorWithThePortAtOnce() {
     QTcpServer holder;
     QVERIFY(holder.listen(QHostAddress::AnyIPv4, 0));
     FPreference.FPort = holder.serverPort();
@@ -349,12 +383,14 @@ class MainFormTest : public QObject {
     QVERIFY(Form().StartAction()->isEnabled());
     QVERIFY(!Form().StopAction()->isEnabled());
 
-    const QString error = "Server exception with \"Could not bind socket. Address and port are already in use.\"";
+    const QString error =
+        QString("Server exception with \"Port %1: Could not bind socket. Address and port are already in use.\"").arg(holder.serverPort());
     QCOMPARE(StoredTexts(Form().Logs()), QStringList({"Starting KOBIX server.", error}));
-    QTRY_COMPARE_WITH_TIMEOUT(Logs().model()->rowCount(), 1, WaitBound);
+    QTRY_COMPARE_WITH_TIMEOUT(Logs().model()->rowCount(), 2, WaitBound);
     QCoreApplication::processEvents();
-    QCOMPARE(Column(Logs(), 2), QStringList({"Starting KOBIX server."}));
+    QCOMPARE(Column(Logs(), 2), QStringList({"Starting KOBIX server.", error}));
 
+    // A rebuilt view shows it once.
     Form().SetFilterPort(1);
     Form().SetFilterPort(0);
     QCOMPARE(Column(Logs(), 2), QStringList({"Starting KOBIX server.", error}));
@@ -436,7 +472,8 @@ class MainFormTest : public QObject {
     QCoreApplication::postEvent(&thrower, new QEvent(QEvent::User));
     QCoreApplication::sendPostedEvents(&thrower, QEvent::User);
     QCOMPARE(StoredTexts(Form().Logs()), QStringList({"Server exception with \"boom\""}));
-    QCOMPARE(Logs().model()->rowCount(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(Column(Logs(), 2), QStringList({"Server exception with \"boom\""}));
 
     // So does one an action raises.
     Form().OnShowAbout = [](ui::TMainForm&) { throw std::runtime_error("no about"); };

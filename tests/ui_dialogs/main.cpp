@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "ui/Application.h"
+
 #include <QApplication>
 #include <QString>
 
@@ -28,6 +30,7 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   PreviousHandler = qInstallMessageHandler(DropSizeHintWarnings);
   QApplication application(argc, argv);
+  kobix::ui::SetUpApplication(application);  // as kobix-server sets it up: captions and Qt's texts as users see them
   if (const char* folder = std::getenv("KOBIX_SCREENSHOTS"); folder && *folder) return kobix::ui::WriteScreenshots(folder);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
