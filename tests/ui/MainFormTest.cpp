@@ -481,6 +481,27 @@ class MainFormTest : public QObject {
     QCOMPARE(StoredTexts(Form().Logs()).last(), QString("Server exception with \"no about\""));
   }
 
+  void advancedSettingsClosedWithOkAreApplied() {
+    Form().OnShowAdvancedSettings = [](ui::TMainForm& AForm) {
+      AForm.Preference().FIdleTimeout = 300;
+      AForm.Preference().FMaxPerAddress = 2;
+      return true;
+    };
+    Form().AdvancedSettingsAction()->trigger();
+    QCOMPARE(Form().Server().NetworkOptions().IdleTimeout, 300);
+    QCOMPARE(Form().Server().NetworkOptions().MaxPerAddress, 2);
+    Form().OnShowAdvancedSettings = [](ui::TMainForm& AForm) {
+      AForm.Preference().FIdleTimeout = 0;
+      return false;  // cancelled: nothing is applied
+    };
+    Form().AdvancedSettingsAction()->trigger();
+    QCOMPARE(Form().Server().NetworkOptions().IdleTimeout, 300);
+    Form().Preference().FIdleTimeout = 0;
+    Form().Preference().FMaxPerAddress = 0;
+    Form().ApplySettings();
+    QCOMPARE(Form().Server().NetworkOptions(), service::TNetworkOptions{});
+  }
+
   void preferencesClosedWithOkAreApplied() {
     bool shown = false;
     Form().OnShowPreferences = [&](ui::TMainForm& AForm) {
