@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/OwnedHandles.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -146,18 +147,18 @@ bool FindEntry(const std::string& APath, TFindData& AData) {
 
 bool EnumerateFolder(const std::string& APath, const std::function<void(const TFindData&)>& ACallback) {
   if (APath.empty() || HoldsNul(APath)) return false;
-  DIR* folder = opendir(APath.c_str());
-  if (folder == nullptr) return false;
+  TOwnedFolder folder(opendir(APath.c_str()));
+  if (!folder) return false;
   // The names come first, then one lookup each: the lookups are nearly the whole cost of a large
   // folder, and with the names at hand they can be shared out between threads.
   std::vector<TFindData> entries;
-  while (const dirent* entry = readdir(folder)) entries.emplace_back().Name = entry->d_name;
+  while (const dirent* entry = readdir(folder.get())) entries.emplace_back().Name = entry->d_name;
   std::vector<unsigned char> found(entries.size());
-  const int descriptor = dirfd(folder);
+  const int descriptor = dirfd(folder.get());
   LookUpShared(entries.size(), [&](size_t AFrom, size_t ATo) {
     for (size_t i = AFrom; i < ATo; ++i) found[i] = StatEntry(descriptor, entries[i].Name.c_str(), entries[i]);
   });
-  closedir(folder);
+  folder.reset();  // closed before the callbacks run
   for (size_t i = 0; i < entries.size(); ++i) {
     if (!found[i]) continue;  // gone since the folder was read
     MarkHidden(entries[i]);

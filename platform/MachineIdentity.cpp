@@ -1,4 +1,5 @@
 #include "platform/MachineIdentity.h"
+#include "platform/OwnedHandles.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +10,7 @@ TMachineId ReadMachineId() { return ReadMachineIdFrom({"/etc/machine-id", "/var/
 
 TMachineId ReadMachineIdFrom(const std::vector<std::string>& AFileNames) {
   for (const std::string& name : AFileNames) {
-    std::FILE* file = std::fopen(name.c_str(), "rb");
+    const TOwnedFile file(std::fopen(name.c_str(), "rb"));
     if (!file) {
       if (errno == ENOENT || errno == ENOTDIR) continue;
       return {TMachineIdState::misUnreadable, {}};
@@ -17,9 +18,8 @@ TMachineId ReadMachineIdFrom(const std::vector<std::string>& AFileNames) {
     std::string text;
     char chunk[256];
     size_t n;
-    while (text.size() < 4096 && (n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
+    while (text.size() < 4096 && (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, n);
+    const bool failed = std::ferror(file.get()) != 0;
     if (failed) return {TMachineIdState::misUnreadable, {}};
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
     if (!text.empty()) return {TMachineIdState::misFound, text};

@@ -1,4 +1,5 @@
 #include "platform/SettingsStore.h"
+#include "platform/OwnedHandles.h"
 
 #include "platform/HexDigits.h"
 #include "platform/UserFolders.h"
@@ -213,7 +214,7 @@ TSettingsStore::~TSettingsStore() {
 }
 
 void TSettingsStore::Load() {
-  std::FILE* file = std::fopen(FFileName.c_str(), "rb");
+  const TOwnedFile file(std::fopen(FFileName.c_str(), "rb"));
   if (!file) {
     if (errno != ENOENT) FReadOnly = true;  // there but not readable: never replace it
     return;
@@ -221,9 +222,8 @@ void TSettingsStore::Load() {
   std::string text;
   char chunk[65536];
   size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) text.append(chunk, n);
-  const bool readError = std::ferror(file) != 0;
-  std::fclose(file);
+  while ((n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, n);
+  const bool readError = std::ferror(file.get()) != 0;
   if (readError) {
     FReadOnly = true;
     return;
@@ -335,13 +335,13 @@ bool TSettingsStore::Flush() {
   chmod(folder.c_str(), 0700);  // created 0777 less the umask; settings are the user's own
 
   std::string temp = FFileName + ".tmp-XXXXXX";
-  const int handle = mkstemp(temp.data());  // mode 0600
-  if (handle < 0) return false;
+  TOwnedDescriptor handle(mkstemp(temp.data()));  // mode 0600
+  if (!handle.Valid()) return false;
   // Texts are UTF-8 or kept as bytes (TextValue); a name that is not UTF-8 (this program writes
   // none) is written with U+FFFD in place of the bad bytes instead of failing the save.
   const std::string text = FTree->Root.dump(2, ' ', false, TJson::error_handler_t::replace) + "\n";
-  const bool written = WriteAll(handle, text) && fchmod(handle, 0600) == 0 && fsync(handle) == 0;
-  if (close(handle) != 0 || !written) {
+  const bool written = WriteAll(handle.Get(), text) && fchmod(handle.Get(), 0600) == 0 && fsync(handle.Get()) == 0;
+  if (handle.Close() != 0 || !written) {
     unlink(temp.c_str());
     return false;
   }

@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-10}"
 
-cmake --preset fuzz >/dev/null
+cmake --preset fuzz -DKOBIX_WERROR="${KOBIX_WERROR:-OFF}" >/dev/null
 cmake --build --preset fuzz
 
 mkdir -p build/fuzz/artifacts

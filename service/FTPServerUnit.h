@@ -5,7 +5,7 @@
 #include "ftp/server/Intercept.h"
 #include "ftp/server/UserManager.h"
 #include "service/FileHandlers.h"
-#include "service/NetworkOptions.h"
+#include "ftp/server/NetworkOptions.h"
 #include "service/VirtualFolders.h"
 
 #include <functional>

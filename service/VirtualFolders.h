@@ -1,22 +1,12 @@
 #pragma once
 
+#include "ftp/server/DirectoryAlias.h"
+
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace kobix::service {
-
-/// One virtual folder: the top-level directory name clients see (matched ignoring the case of
-/// ASCII letters) and the local folder it maps to (with or without a trailing "/").
-struct TFTPDirectoryAlias {
-  std::string Alias;
-  std::string Path;
-
-  friend bool operator==(const TFTPDirectoryAlias&, const TFTPDirectoryAlias&) = default;
-};
-
-/// The ordered alias list; the first of several equal aliases wins every lookup.
-using TFTPDirectoryAliasList = std::vector<TFTPDirectoryAlias>;
 
 /// What TranslatePath gives for the root of the virtual tree. It holds a NUL character, which no
 /// local path can contain, so it is never mistaken for (or opened as) a real folder.

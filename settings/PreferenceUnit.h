@@ -1,7 +1,7 @@
 #pragma once
 
-#include "service/NetworkOptions.h"
-#include "service/VirtualFolders.h"
+#include "ftp/server/DirectoryAlias.h"
+#include "ftp/server/NetworkOptions.h"
 
 #include <string>
 #include <vector>

@@ -1,32 +1,30 @@
 #pragma once
 
 #include "common/FtpTestClient.h"
+#include "platform/Socket.h"
 
-#include <regex>
-#include <stdexcept>
+#include <cstdint>
 #include <string>
 
 namespace kobix::test {
 
-/// Asks for an extended passive data port and connects to it.
-inline platform::TSocket ConnectPassive(TFtpTestClient& AClient) {
-  const TReply reply = AClient.Command("EPSV");
-  std::smatch match;
-  const std::string text = reply.Text();
-  if (!std::regex_search(text, match, std::regex(R"(\|\|\|(\d+)\|)"))) throw std::runtime_error(text);
-  return platform::TSocket::Connect({}, false, {"127.0.0.1", static_cast<uint16_t>(std::stoi(match[1]))}, nullptr);
-}
+/// The port a 227 or 229 reply announces; throws when it names none.
+uint16_t AnnouncedPort(const TReply& AReply);
 
-/// Everything a data connection carries until the server closes it (each wait is bounded).
-inline std::string ReadAll(const platform::TSocket& ASocket) {
-  std::string data;
-  char chunk[65536];
-  while (platform::WaitReadable(ASocket.Handle(), nullptr, 10000) == platform::TWaitResult::Ready) {
-    const size_t count = ASocket.Receive(chunk, sizeof chunk);
-    if (count == 0) break;
-    data.append(chunk, count);
-  }
-  return data;
-}
+/// Connects to a passive port on 127.0.0.1 (from the given local address).
+platform::TSocket ConnectData(uint16_t APort, const std::string& AFrom = "127.0.0.1");
+
+/// Asks for an extended passive data port (EPSV) and connects to it; throws when none is given.
+platform::TSocket ConnectPassive(TFtpTestClient& AClient);
+
+/// Sends PASV, expects 227 and connects to the announced port.
+platform::TSocket OpenPassive(TFtpTestClient& AClient);
+
+/// Everything the peer sends until it closes or resets the connection; throws when it stays
+/// silent for 10 s (a hang guard).
+std::string ReadAll(const platform::TSocket& ASocket);
+
+/// Reads up to ACount bytes (less when the peer closes or stays silent for 10 s).
+std::string ReadSome(const platform::TSocket& ASocket, size_t ACount);
 
 }  // namespace kobix::test

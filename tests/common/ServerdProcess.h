@@ -1,14 +1,11 @@
 #pragma once
 
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <sys/types.h>
 
-#include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <mutex>
-#include <stdexcept>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,104 +14,73 @@
 
 namespace kobix::test {
 
-/// Runs kobix-serverd with the given options (port 0 unless given) and reads its first line to learn
-/// the port. Its stdout is drained all the time by a thread of its own, so a server that prints
-/// every command never blocks on a full pipe. Stopped by its process id at the end, with SIGTERM,
-/// and reaped.
-class TServerdProcess {
+/// One run of kobix-serverd with both output streams captured. A thread of its own drains them
+/// all the time, so a server that prints every command never blocks on a full pipe. Every read
+/// and wait is bounded; a run still going at the end is stopped by its pid (SIGTERM, then SIGKILL
+/// when it does not end in time) and reaped.
+class TDaemonRun {
  public:
-  explicit TServerdProcess(std::vector<std::string> AArguments, const std::vector<std::string>& AEnvironment = {}) {
-    bool hasPort = false;
-    for (const auto& argument : AArguments) hasPort = hasPort || argument == "--port";
-    if (!hasPort) AArguments.insert(AArguments.begin(), {"--port", "0"});
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    FPid = fork();
-    if (FPid == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      FUserFolders.PutIntoEnvironment();  // the test's own variables may replace these
-      for (const auto& variable : AEnvironment) putenv(const_cast<char*>(variable.c_str()));
-      std::vector<char*> argv{const_cast<char*>(KOBIX_SERVERD_PATH)};
-      for (auto& argument : AArguments) argv.push_back(argument.data());
-      argv.push_back(nullptr);
-      execv(KOBIX_SERVERD_PATH, argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    FOutHandle = out[0];
-    FReader = std::thread([this] { Drain(); });
-    const std::string first = ReadOutputLine();
-    const std::string prefix = "Listening on 0.0.0.0:";
-    if (first.rfind(prefix, 0) != 0) {
-      Stop();
-      throw std::runtime_error("kobix-serverd did not start: \"" + first + "\"");
-    }
-    FPort = static_cast<uint16_t>(std::stoi(first.substr(prefix.size())));
-  }
+  explicit TDaemonRun(std::vector<std::string> AArguments, const std::vector<std::string>& AEnvironment = {});
+  virtual ~TDaemonRun();
+  TDaemonRun(const TDaemonRun&) = delete;
+  TDaemonRun& operator=(const TDaemonRun&) = delete;
 
-  ~TServerdProcess() { Stop(); }
-  TServerdProcess(const TServerdProcess&) = delete;
-  TServerdProcess& operator=(const TServerdProcess&) = delete;
-
-  uint16_t Port() const { return FPort; }
   pid_t Pid() const { return FPid; }
 
-  /// The next line of the server's stdout; empty when none arrives within the time or at its end.
-  std::string ReadOutputLine(int ATimeoutMs = 10000) {
-    std::unique_lock lock(FLock);
-    FArrived.wait_for(lock, std::chrono::milliseconds(ATimeoutMs),
-                      [this] { return FOutput.find('\n') != std::string::npos || FEnded; });
-    const size_t end = FOutput.find('\n');
-    if (end == std::string::npos) return {};
-    std::string line = FOutput.substr(0, end);
-    FOutput.erase(0, end + 1);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    return line;
-  }
+  /// The next stdout line, without its line break; nothing when none is complete within the time.
+  std::optional<std::string> ReadLine(int ATimeoutMs = 10000);
 
-  /// Sends SIGTERM, waits for the exit and returns its status (-1 when it did not exit normally).
-  int Stop() {
-    if (FPid > 0) {
-      kill(FPid, SIGTERM);
-      int status = 0;
-      waitpid(FPid, &status, 0);
-      FPid = 0;
-      FExitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    if (FReader.joinable()) FReader.join();
-    if (FOutHandle >= 0) close(FOutHandle);
-    FOutHandle = -1;
-    return FExitStatus;
-  }
+  /// The first line must announce the port; returns it (0 when the line is something else).
+  uint16_t ReadListeningPort();
+
+  /// Waits for the exit; true when it happened within the time.
+  bool WaitExit(int ATimeoutMs);
+
+  /// Exit status after WaitExit (-1 when it ended by a signal).
+  int ExitStatus() const { return FStatus; }
+
+  void Signal(int ASignal) const;
+
+  /// Everything written to stderr so far (after WaitExit: all of it).
+  std::string Errors() const;
+  /// Every stdout line not read yet, after WaitExit.
+  std::string RemainingOutput() const;
+
+  /// Sends SIGTERM and waits for the exit (SIGKILL after a generous bound); returns the exit
+  /// status (-1 when it did not exit normally).
+  int Stop();
 
  private:
-  void Drain() {
-    char chunk[4096];
-    for (;;) {
-      const ssize_t n = read(FOutHandle, chunk, sizeof chunk);
-      std::lock_guard lock(FLock);
-      if (n <= 0) {
-        FEnded = true;
-        FArrived.notify_all();
-        return;
-      }
-      FOutput.append(chunk, static_cast<size_t>(n));
-      FArrived.notify_all();
-    }
-  }
+  void Drain();
+  void WaitForStreamsToEnd(int ATimeoutMs);
 
   TScratchUserFolders FUserFolders;  // made before the child and removed after it
-  pid_t FPid = 0;
-  int FOutHandle = -1;
-  uint16_t FPort = 0;
-  int FExitStatus = -1;
+  pid_t FPid = -1;
+  int FOut = -1, FErr = -1;
+  bool FExited = false;
+  int FStatus = -1;
   std::thread FReader;
-  std::mutex FLock;  // guards FOutput and FEnded
+  mutable std::mutex FLock;  // guards everything below
   std::condition_variable FArrived;
-  std::string FOutput;
-  bool FEnded = false;
+  std::string FOutText, FErrText;
+  size_t FOutTaken = 0;
+  bool FStreamsEnded = false;
+  bool FStopReading = false;
+};
+
+/// A kobix-serverd that is listening: started with port 0 unless the arguments name one, its
+/// first line read to learn the port. Throws when it does not start.
+class TServerdProcess : public TDaemonRun {
+ public:
+  explicit TServerdProcess(std::vector<std::string> AArguments, const std::vector<std::string>& AEnvironment = {});
+
+  uint16_t Port() const { return FPort; }
+
+  /// The next line of the server's stdout; empty when none arrives within the time or at its end.
+  std::string ReadOutputLine(int ATimeoutMs = 10000) { return ReadLine(ATimeoutMs).value_or(std::string()); }
+
+ private:
+  uint16_t FPort = 0;
 };
 
 }  // namespace kobix::test

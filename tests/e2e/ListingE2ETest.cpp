@@ -37,8 +37,7 @@ class ListingE2ETest : public ::testing::Test {
         std::vector<std::string>{"PW=secret", "TZ=KST-9"});
     FClient = std::make_unique<test::TFtpTestClient>(FServer->Port());
     FClient->ReadReply();
-    EXPECT_EQ(FClient->Command("USER u").Code, 331);
-    EXPECT_EQ(FClient->Command("PASS secret").Code, 230);
+    FClient->LogIn("u", "secret");
   }
 
   // Runs a listing command after PASV and gives the preliminary reply, the data and the final reply.
@@ -68,7 +67,7 @@ class ListingE2ETest : public ::testing::Test {
     return listing;
   }
 
-  testing::TTempTree FTree;
+  test::TTempTree FTree;
   std::unique_ptr<test::TServerdProcess> FServer;
   std::unique_ptr<test::TFtpTestClient> FClient;
 };

@@ -97,8 +97,7 @@ class ServerdModeZ : public ::testing::Test {
         std::vector<std::string>{"PW=secret"});
     FClient = std::make_unique<TFtpTestClient>(FServer->Port());
     FClient->ReadReply();
-    FClient->Command("USER u");
-    ASSERT_EQ(FClient->Command("PASS secret").Code, 230);
+    ASSERT_TRUE(FClient->LogIn("u", "secret"));
   }
 
   platform::TSocket Passive() { return ConnectPassive(*FClient); }
@@ -130,7 +129,7 @@ class ServerdModeZ : public ::testing::Test {
 
   void Mode(const std::string& ALetter) { ASSERT_EQ(FClient->Command("MODE " + ALetter).Lines.at(0), "200 Mode set to " + ALetter + "."); }
 
-  kobix::testing::TTempTree FTree;
+  kobix::test::TTempTree FTree;
   std::unique_ptr<TServerdProcess> FServer;
   std::unique_ptr<TFtpTestClient> FClient;
 };

@@ -17,14 +17,13 @@
 namespace kobix::test {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 
 constexpr int ExitWaitMs = 15000;  // a hang detector, not a speed limit
 
 void LogIn(TFtpTestClient& AClient, const std::string& AUser, const std::string& APassword) {
   ASSERT_EQ(AClient.ReadReply().Code, 220);
-  ASSERT_EQ(AClient.Command("USER " + AUser).Code, 331);
-  ASSERT_EQ(AClient.Command("PASS " + APassword).Code, 230);
+  ASSERT_TRUE(AClient.LogIn(AUser, APassword));
 }
 
 // The start-up lines end with the read-only or read-write line; activity comes after them.

@@ -21,8 +21,7 @@ class ServerdTransfer : public ::testing::Test {
   std::unique_ptr<TFtpTestClient> Login(TServerdProcess& AServer) {
     auto client = std::make_unique<TFtpTestClient>(AServer.Port());
     client->ReadReply();
-    client->Command("USER u");
-    EXPECT_EQ(client->Command("PASS secret").Code, 230);
+    client->LogIn("u", "secret");
     return client;
   }
 
@@ -44,7 +43,7 @@ class ServerdTransfer : public ::testing::Test {
     return bytes;
   }
 
-  kobix::testing::TTempTree FTree;
+  kobix::test::TTempTree FTree;
 };
 
 TEST_F(ServerdTransfer, UploadsDownloadsAndResumesThroughTheFileHandlers) {

@@ -27,7 +27,7 @@ namespace kobix::test {
 namespace {
 
 namespace fs = std::filesystem;
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 
 const std::string SentinelContent = "SENTINEL: this file must never leave or change.\n";
 const std::string KeepContent = "keep me\n";
@@ -76,10 +76,7 @@ class TraversalTest : public ::testing::TestWithParam<TPathForm> {
     FServer = std::make_unique<TServerdProcess>(
         std::vector<std::string>{"--folder", "A=" + FTree.Path("d/served"), "--read-write", "--quiet", "--user", "u", "--password-env", "PW"},
         std::vector<std::string>{"PW=secret"});
-    FClient = std::make_unique<TFtpTestClient>(FServer->Port());
-    EXPECT_EQ(FClient->ReadReply().Code, 220);
-    EXPECT_EQ(FClient->Command("USER u").Code, 331);
-    EXPECT_EQ(FClient->Command("PASS secret").Code, 230);
+    FClient = TFtpTestClient::LoggedIn(FServer->Port(), "u", "secret");
   }
 
   // The server survived every attempt and stops cleanly.

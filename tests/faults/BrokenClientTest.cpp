@@ -22,7 +22,7 @@
 namespace kobix::test {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 
 constexpr size_t BigFileSize = 32 << 20;  // far more than the loopback buffers hold
 
@@ -63,8 +63,7 @@ class BrokenClient {
 
   std::unique_ptr<TFtpTestClient> LoggedIn() {
     auto client = Connected();
-    EXPECT_EQ(client->Command("USER u").Code, 331);
-    EXPECT_EQ(client->Command("PASS pw").Code, 230);
+    client->LogIn("u", "pw");
     return client;
   }
 

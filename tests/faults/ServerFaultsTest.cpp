@@ -22,7 +22,7 @@
 namespace kobix::test {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 
 class ServerFaults : public ::testing::Test {
  protected:
@@ -46,11 +46,7 @@ class ServerFaults : public ::testing::Test {
   }
 
   std::unique_ptr<TFtpTestClient> LoggedIn() {
-    auto client = std::make_unique<TFtpTestClient>(Server.BoundPort());
-    EXPECT_EQ(client->ReadReply().Code, 220);
-    EXPECT_EQ(client->Command("USER u").Code, 331);
-    EXPECT_EQ(client->Command("PASS pw").Code, 230);
-    return client;
+    return TFtpTestClient::LoggedIn(Server.BoundPort(), "u", "pw");
   }
 
   // After the server has stopped and every client is gone, this process is back where it began.

@@ -19,7 +19,7 @@
 namespace kobix::test {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 
 class SettingsSaveKill : public ::testing::Test {
  protected:

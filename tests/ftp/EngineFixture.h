@@ -32,8 +32,7 @@ class TEngineFixture {
 
   std::unique_ptr<TFtpTestClient> LoggedIn() {
     auto client = Connect();
-    client->Command("USER user");
-    client->Command("PASS secret");
+    client->LogIn("user", "secret");
     return client;
   }
 

@@ -25,10 +25,7 @@ class NavigationEngineTest : public ::testing::Test {
     FServer.SetActive(true);
     auto client = std::make_unique<TFtpTestClient>(FServer.BoundPort());
     EXPECT_EQ(client->ReadReply().Code, 220);
-    if (ALogIn) {
-      EXPECT_EQ(client->Command("USER u").Code, 331);
-      EXPECT_EQ(client->Command("PASS p").Code, 230);
-    }
+    if (ALogIn) client->LogIn("u", "p");
     return client;
   }
 
@@ -45,8 +42,7 @@ TEST_F(NavigationEngineTest, EveryNavigationCommandNeedsALogin) {
     EXPECT_EQ(reply.Lines, std::vector<std::string>{"530 Not logged in."}) << line;
   }
   EXPECT_TRUE(asked.empty());
-  ASSERT_EQ(client->Command("USER u").Code, 331);
-  ASSERT_EQ(client->Command("PASS p").Code, 230);
+  ASSERT_TRUE(client->LogIn("u", "p"));
   EXPECT_EQ(client->Command("PWD").Lines, std::vector<std::string>{"257 \"/\" is working directory."});
 }
 

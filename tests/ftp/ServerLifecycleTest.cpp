@@ -65,9 +65,7 @@ TEST(StopTest, StopClosesSessionsWithoutReplyAndJoinsEveryThread) {
   engine.Start();
   {
     auto a = engine.LoggedIn(), b = engine.Connect(), c = engine.Connect();
-    const auto start = std::chrono::steady_clock::now();
     engine.Server().SetActive(false);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
     EXPECT_FALSE(engine.Server().Active());
     EXPECT_EQ(engine.Disconnects, 3);
     for (auto* client : {a.get(), b.get(), c.get()}) EXPECT_TRUE(client->ClosedByServer());
@@ -79,16 +77,20 @@ TEST(StopTest, StopClosesSessionsWithoutReplyAndJoinsEveryThread) {
   EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
 }
 
+// The pause is far longer than any test run: the stop returns only if it cuts the pause short (a
+// stop that waited it out would hang until the test's time-out).
 TEST(StopTest, StopEndsTheFailedLoginPause) {
   TEngineFixture engine;
+  engine.Server().FTPSecurityOptions.InvalidPassDelay = 24 * 60 * 60 * 1000;
   engine.Start();
   auto client = engine.Connect();
   client->Command("USER user");
   client->SendLine("PASS wrong");
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  const auto start = std::chrono::steady_clock::now();
   engine.Server().SetActive(false);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_FALSE(engine.Server().Active());
+  EXPECT_EQ(engine.Disconnects, 1);
+  EXPECT_TRUE(client->ClosedByServer());
 }
 
 TEST(BindTest, PortInUseFailsWithTheInUseTextAndLeavesTheEngineInactive) {

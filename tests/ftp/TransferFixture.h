@@ -3,6 +3,7 @@
 // An engine serving one temporary folder, with helpers for the data connections of a test client.
 
 #include "EngineFixture.h"
+#include "common/DataConnection.h"
 #include "common/TempTree.h"
 #include "ftp/data/Compressor.h"
 #include "platform/Files.h"
@@ -10,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 #include <string>
 
 namespace kobix::test {
@@ -49,7 +49,7 @@ class TTransferEngine {
   std::unique_ptr<TFtpTestClient> LoggedIn() { return FEngine.LoggedIn(); }
   std::string Local(const std::string& AVirtual) const { return Tree.Root() + AVirtual; }
 
-  kobix::testing::TTempTree Tree;
+  kobix::test::TTempTree Tree;
   int StoreCalls = 0;
   bool LastResume = false;
 
@@ -57,28 +57,6 @@ class TTransferEngine {
   ftp::TIdCompressorZLib FCompressor;
   TEngineFixture FEngine;
 };
-
-/// The port a 227 or 229 reply announces.
-inline uint16_t AnnouncedPort(const TReply& AReply) {
-  std::smatch match;
-  const std::string text = AReply.Text();
-  if (std::regex_search(text, match, std::regex(R"(\(\|\|\|(\d+)\|\))"))) return static_cast<uint16_t>(std::stoi(match[1]));
-  if (std::regex_search(text, match, std::regex(R"(\((\d+),(\d+),(\d+),(\d+),(\d+),(\d+)\))")))
-    return static_cast<uint16_t>(std::stoi(match[5]) * 256 + std::stoi(match[6]));
-  throw std::runtime_error("no port in " + text);
-}
-
-/// Connects to a passive port (from the given local address).
-inline platform::TSocket ConnectData(uint16_t APort, const std::string& AFrom = "127.0.0.1") {
-  return platform::TSocket::Connect({AFrom, 0}, true, {"127.0.0.1", APort, platform::TIPVersion::IPv4}, nullptr);
-}
-
-/// Sends PASV and connects to the announced port.
-inline platform::TSocket OpenPassive(TFtpTestClient& AClient) {
-  const TReply reply = AClient.Command("PASV");
-  EXPECT_EQ(reply.Code, 227) << reply.Text();
-  return ConnectData(AnnouncedPort(reply));
-}
 
 /// A listener for an active data connection, announced with PORT.
 inline platform::TSocket ListenActive(TFtpTestClient& AClient) {
@@ -88,38 +66,6 @@ inline platform::TSocket ListenActive(TFtpTestClient& AClient) {
   EXPECT_EQ(reply.Code, 200) << reply.Text();
   return listener;
 }
-
-/// Everything the peer sends until it closes (or the wait of 10 s per read runs out).
-inline std::string ReadAll(const platform::TSocket& ASocket) {
-  std::string data;
-  char chunk[65536];
-  for (;;) {
-    if (platform::WaitReadable(ASocket.Handle(), nullptr, 10000) != platform::TWaitResult::Ready)
-      throw std::runtime_error("data connection silent");
-    size_t count = 0;
-    try {
-      count = ASocket.Receive(chunk, sizeof chunk);
-    } catch (const std::exception&) {
-      return data;
-    }
-    if (count == 0) return data;
-    data.append(chunk, count);
-  }
-}
-
-/// Reads up to ACount bytes.
-inline std::string ReadSome(const platform::TSocket& ASocket, size_t ACount) {
-  std::string data;
-  char chunk[65536];
-  while (data.size() < ACount) {
-    if (platform::WaitReadable(ASocket.Handle(), nullptr, 10000) != platform::TWaitResult::Ready) break;
-    const size_t count = ASocket.Receive(chunk, std::min(sizeof chunk, ACount - data.size()));
-    if (count == 0) break;
-    data.append(chunk, count);
-  }
-  return data;
-}
-
 
 /// A pattern that shows a shifted or truncated copy.
 inline std::string Pattern(size_t ASize, unsigned ASeed = 1) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <regex>
+
 #include <filesystem>
 #include <thread>
 
@@ -20,11 +22,14 @@ class TransferEngine : public ::testing::Test {
     Engine = new TTransferEngine;
     Engine->Tree.WriteFile("250.bin", Pattern(250));
     Engine->Tree.WriteFile("multi.bin", Pattern(1000000, 2));  // several send blocks
-    Engine->Tree.WriteFile("long.bin", Pattern(LongFileSize, 3));
     Engine->Tree.WriteFile("text.txt", "line one\r\nline two\nline three\r\n");
     Engine->Start();
   }
   static void TearDownTestSuite() { delete Engine; }
+  // The long file (48 MiB) is written only for the cases that send it, once per run of the suite.
+  static void NeedLongFile() {
+    if (!Engine->Tree.Exists("long.bin")) Engine->Tree.WriteFile("long.bin", Pattern(LongFileSize, 3));
+  }
   static TTransferEngine* Engine;
 };
 
@@ -205,6 +210,7 @@ TEST_F(TransferEngine, AborAfterPasvClosesTheListener) {
 }
 
 TEST_F(TransferEngine, AborDuringALongRetrieveEndsItWith426) {
+  NeedLongFile();
   auto client = Engine->LoggedIn();
   platform::TSocket data = OpenPassive(*client);
   ASSERT_EQ(client->Command("RETR /long.bin").Code, 150);
@@ -218,6 +224,7 @@ TEST_F(TransferEngine, AborDuringALongRetrieveEndsItWith426) {
 }
 
 TEST_F(TransferEngine, OtherCommandsDuringATransferAreAnsweredAfterIt) {
+  NeedLongFile();
   auto client = Engine->LoggedIn();
   platform::TSocket data = OpenPassive(*client);
   ASSERT_EQ(client->Command("RETR /long.bin").Code, 150);
@@ -239,6 +246,7 @@ TEST_F(TransferEngine, OtherCommandsDuringATransferAreAnsweredAfterIt) {
 }
 
 TEST_F(TransferEngine, ClientClosingEarlyGets426AndTheSessionGoesOn) {
+  NeedLongFile();
   auto client = Engine->LoggedIn();
   {
     platform::TSocket data = OpenPassive(*client);
@@ -378,6 +386,7 @@ size_t OpenDescriptors() {
 }
 
 TEST_F(TransferEngine, NoDescriptorOutlivesItsTransfer) {
+  NeedLongFile();
   { auto warm = Engine->LoggedIn(); Retrieve(*warm, "/250.bin"); }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const size_t before = OpenDescriptors();

@@ -18,7 +18,7 @@
 namespace kobix::platform {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 
 class FilesTest : public ::testing::Test {
  protected:

@@ -8,7 +8,7 @@ namespace kobix::platform {
 namespace {
 
 TEST(MachineIdentityTest, FirstFileWithTextWinsWithoutItsLineBreak) {
-  kobix::testing::TTempTree tree;
+  kobix::test::TTempTree tree;
   tree.WriteFile("id-newline", "0123456789abcdef0123456789abcdef\n");
   tree.WriteFile("id-plain", "fedcba");
   tree.WriteFile("id-empty", "\n");

@@ -13,7 +13,7 @@
 namespace kobix::platform {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 
 constexpr const char* Root = "Software\\Brantix\\KOBIXServer";
 

@@ -32,7 +32,7 @@ class TRuntimeFolderVariable {
 };
 
 TEST(SingleInstanceTest, OneHolderAtATimeAndFreeAgainWhenItEnds) {
-  testing::TTempTree tree;
+  test::TTempTree tree;
   TRuntimeFolderVariable folder(tree.Root().c_str());
   {
     TSingleInstanceLock first("KOBIX_TEST_LOCK");

@@ -35,7 +35,7 @@ TEST(UserFoldersTest, TheDocumentsLineOfUserDirsNamesTheFolder) {
 }
 
 TEST(UserFoldersTest, DocumentsComeFromTheVariableThenUserDirsThenHome) {
-  kobix::testing::TTempTree tree;
+  kobix::test::TTempTree tree;
   test::TScopedVariable home("HOME", tree.Path("home"));
   test::TScopedVariable config("XDG_CONFIG_HOME", tree.Path("config"));
   {

@@ -20,7 +20,7 @@
 namespace kobix::service {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 using test::TFtpTestClient;
 
 constexpr size_t LongFileSize = 8 << 20;  // more than the loopback buffers hold
@@ -44,11 +44,7 @@ class ConcurrencyTest : public ::testing::Test {
   }
 
   std::unique_ptr<TFtpTestClient> LoggedIn() {
-    auto client = std::make_unique<TFtpTestClient>(FServer.BoundPort());
-    EXPECT_EQ(client->ReadReply().Code, 220);
-    EXPECT_EQ(client->Command("USER u").Code, 331);
-    EXPECT_EQ(client->Command("PASS p").Code, 230);
-    return client;
+    return TFtpTestClient::LoggedIn(FServer.BoundPort(), "u", "p");
   }
 
   // Runs ABody on AThreads threads at once and joins them.

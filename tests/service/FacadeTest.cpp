@@ -18,7 +18,7 @@
 namespace kobix::service {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 using test::TFtpTestClient;
 using namespace std::chrono_literals;
 
@@ -51,8 +51,7 @@ class FacadeTest : public ::testing::Test {
 
   std::unique_ptr<TFtpTestClient> LoggedIn() {
     auto client = Greeted();
-    EXPECT_EQ(client->Command("USER u").Code, 331);
-    EXPECT_EQ(client->Command("PASS p").Code, 230);
+    client->LogIn("u", "p");
     return client;
   }
 

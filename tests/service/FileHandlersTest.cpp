@@ -12,7 +12,7 @@
 namespace kobix::service {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 using platform::TDateTime;
 
 // The text of the refusal an operation raises: a 550 reply error's text, "!" + the message of any

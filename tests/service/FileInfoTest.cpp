@@ -7,7 +7,7 @@
 namespace kobix::service {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 
 TEST(FileInfoTest, MissingEntriesAreNeitherFilesNorFoldersAndDateFromFileTimeZero) {
   TTempTree tree;

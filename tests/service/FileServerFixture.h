@@ -43,10 +43,7 @@ class TFileServerFixture {
   }
 
   std::unique_ptr<TFtpTestClient> LoggedIn() {
-    auto client = Connect();
-    EXPECT_EQ(client->Command("USER u").Code, 331);
-    EXPECT_EQ(client->Command("PASS pw").Code, 230);
-    return client;
+    return TFtpTestClient::LoggedIn(Server.BoundPort(), "u", "pw");
   }
 
   /// Makes AFolder the session's working directory: with CWD where the server serves it, otherwise
@@ -63,7 +60,7 @@ class TFileServerFixture {
   /// Runs "SITE <ALine>".
   static TReply Site(TFtpTestClient& AClient, const std::string& ALine) { return AClient.Command("SITE " + ALine); }
 
-  kobix::testing::TTempTree Tree;
+  kobix::test::TTempTree Tree;
   service::TFTPServer Server;
 
 };

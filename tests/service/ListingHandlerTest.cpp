@@ -15,7 +15,7 @@
 namespace kobix::service {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 using platform::TDateTime;
 
 TDateTime Date(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, int AMillisecond = 0) {

@@ -14,7 +14,7 @@
 namespace kobix::service {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 using test::TFtpTestClient;
 
 std::string WorkingDirectory(const std::string& ADirectory) { return "\"" + ADirectory + "\" is working directory."; }
@@ -34,11 +34,7 @@ class FacadeNavigationTest : public ::testing::Test {
   }
 
   std::unique_ptr<TFtpTestClient> LoggedIn() {
-    auto client = std::make_unique<TFtpTestClient>(FServer.BoundPort());
-    EXPECT_EQ(client->ReadReply().Code, 220);
-    EXPECT_EQ(client->Command("USER u").Code, 331);
-    EXPECT_EQ(client->Command("PASS p").Code, 230);
-    return client;
+    return TFtpTestClient::LoggedIn(FServer.BoundPort(), "u", "p");
   }
 
   // Brings the session to ADirectory with an absolute CWD ("/" needs none).
@@ -141,8 +137,7 @@ TEST_F(FacadeNavigationTest, BeforeLoginNothingMoves) {
   ASSERT_EQ(client.ReadReply().Code, 220);
   for (const char* line : {"CWD Music", "XCWD Music", "CDUP", "XCUP", "PWD", "XPWD"})
     EXPECT_EQ(client.Command(line).Lines, std::vector<std::string>{"530 Not logged in."}) << line;
-  ASSERT_EQ(client.Command("USER u").Code, 331);
-  ASSERT_EQ(client.Command("PASS p").Code, 230);
+  ASSERT_TRUE(client.LogIn("u", "p"));
   EXPECT_EQ(client.Command("PWD").Text(), WorkingDirectory("/"));
 }
 

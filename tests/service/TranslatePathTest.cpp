@@ -9,7 +9,7 @@
 namespace kobix::service {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 
 struct TranslateCase {
   const char* Name;

@@ -30,7 +30,7 @@ class UserSettingsFixture : public ::testing::Test {
     return preference;
   }
 
-  kobix::testing::TTempTree FTree;
+  kobix::test::TTempTree FTree;
   test::TScopedVariable FConfig{"XDG_CONFIG_HOME", FTree.Path("config")};
   test::TScopedVariable FDocuments{"XDG_DOCUMENTS_DIR", Documents()};
 };

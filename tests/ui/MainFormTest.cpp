@@ -216,6 +216,9 @@ class MainFormTest : public QObject {
   void clientsConnectingAndLeaving() {
     Start();
     TClient first(Port());
+    // The list shows clients in the order the server reports them, from their own session
+    // threads: the second connects only once the first is listed.
+    QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 2, WaitBound);
     TClient second(Port());
     QTRY_COMPARE_WITH_TIMEOUT(Users().model()->rowCount(), 3, WaitBound);
     QCOMPARE(Form().StatusPanel(0)->text(), QString("접속 사용자 수 : 2"));

@@ -46,7 +46,7 @@ class AddFolderDialogTest : public ::testing::Test {
   QLineEdit* EditAlias() { return Control<QLineEdit>(FDialog, "EditAlias"); }
   QLineEdit* EditPath() { return Control<QLineEdit>(FDialog, "EditPath"); }
 
-  kobix::testing::TTempTree FTree;
+  kobix::test::TTempTree FTree;
   QString FLongest, FTooLong;
   TTestDialogHost FHost;
   TAddFolderDialog FDialog{nullptr, FHost};

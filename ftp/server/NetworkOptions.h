@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-namespace kobix::service {
+namespace kobix::ftp {
 
 /// The server's network and limit switches, each off in a new value, which keeps the server as it
 /// has always been: passive ports counted down from the top of 20 to 65535, the local address
@@ -36,4 +36,9 @@ struct TNetworkOptions {
   bool operator==(const TNetworkOptions&) const = default;
 };
 
+}  // namespace kobix::ftp
+
+// The service and the settings speak of it as the server's options.
+namespace kobix::service {
+using ftp::TNetworkOptions;
 }  // namespace kobix::service

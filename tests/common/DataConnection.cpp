@@ -1,0 +1,71 @@
+#include "common/DataConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <stdexcept>
+
+namespace kobix::test {
+
+namespace {
+
+constexpr int SilenceMs = 10000;
+
+}  // namespace
+
+uint16_t AnnouncedPort(const TReply& AReply) {
+  std::smatch match;
+  const std::string text = AReply.Text();
+  if (std::regex_search(text, match, std::regex(R"(\(\|\|\|(\d+)\|\))"))) return static_cast<uint16_t>(std::stoi(match[1]));
+  if (std::regex_search(text, match, std::regex(R"(\((\d+),(\d+),(\d+),(\d+),(\d+),(\d+)\))")))
+    return static_cast<uint16_t>(std::stoi(match[5]) * 256 + std::stoi(match[6]));
+  throw std::runtime_error("no port in " + text);
+}
+
+platform::TSocket ConnectPassive(TFtpTestClient& AClient) {
+  const TReply reply = AClient.Command("EPSV");
+  if (reply.Code != 229) throw std::runtime_error(reply.Text());
+  return platform::TSocket::Connect({}, false, {"127.0.0.1", AnnouncedPort(reply)}, nullptr);
+}
+
+platform::TSocket ConnectData(uint16_t APort, const std::string& AFrom) {
+  return platform::TSocket::Connect({AFrom, 0}, true, {"127.0.0.1", APort, platform::TIPVersion::IPv4}, nullptr);
+}
+
+platform::TSocket OpenPassive(TFtpTestClient& AClient) {
+  const TReply reply = AClient.Command("PASV");
+  EXPECT_EQ(reply.Code, 227) << reply.Text();
+  return ConnectData(AnnouncedPort(reply));
+}
+
+std::string ReadAll(const platform::TSocket& ASocket) {
+  std::string data;
+  char chunk[65536];
+  for (;;) {
+    if (platform::WaitReadable(ASocket.Handle(), nullptr, SilenceMs) != platform::TWaitResult::Ready)
+      throw std::runtime_error("data connection silent");
+    size_t count = 0;
+    try {
+      count = ASocket.Receive(chunk, sizeof chunk);
+    } catch (const std::exception&) {
+      return data;  // reset by the peer
+    }
+    if (count == 0) return data;
+    data.append(chunk, count);
+  }
+}
+
+std::string ReadSome(const platform::TSocket& ASocket, size_t ACount) {
+  std::string data;
+  char chunk[65536];
+  while (data.size() < ACount) {
+    if (platform::WaitReadable(ASocket.Handle(), nullptr, SilenceMs) != platform::TWaitResult::Ready) break;
+    const size_t count = ASocket.Receive(chunk, std::min(sizeof chunk, ACount - data.size()));
+    if (count == 0) break;
+    data.append(chunk, count);
+  }
+  return data;
+}
+
+}  // namespace kobix::test

@@ -1,0 +1,96 @@
+#include "common/FtpTestClient.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+namespace kobix::test {
+
+TFtpTestClient::TFtpTestClient(uint16_t APort, const std::string& AHost, int ATimeoutMs, const std::string& AFrom)
+    : FTimeoutMs(ATimeoutMs) {
+  const auto version = AHost.find(':') != std::string::npos ? platform::TIPVersion::IPv6 : platform::TIPVersion::IPv4;
+  FSocket = platform::TSocket::Connect({AFrom, 0, version}, !AFrom.empty(), {AHost, APort, version}, nullptr);
+}
+
+std::unique_ptr<TFtpTestClient> TFtpTestClient::LoggedIn(uint16_t APort, const std::string& AUser, const std::string& APassword) {
+  auto client = std::make_unique<TFtpTestClient>(APort);
+  EXPECT_EQ(client->ReadReply().Code, 220);
+  client->LogIn(AUser, APassword);
+  return client;
+}
+
+std::string TFtpTestClient::ReadLine() {
+  for (;;) {
+    const size_t end = FBuffer.find("\r\n");
+    if (end != std::string::npos) {
+      std::string line = FBuffer.substr(0, end);
+      FBuffer.erase(0, end + 2);
+      return line;
+    }
+    Fill();
+  }
+}
+
+TReply TFtpTestClient::ReadReply() {
+  TReply reply;
+  std::string first = ReadLine();
+  reply.Lines.push_back(first);
+  if (first.size() >= 4 && first[3] == '-') {
+    const std::string end = first.substr(0, 3) + " ";
+    for (;;) {
+      std::string line = ReadLine();
+      reply.Lines.push_back(line);
+      if (line.compare(0, 4, end) == 0) break;
+    }
+  }
+  reply.Code = std::stoi(reply.Lines.back().substr(0, 3));
+  return reply;
+}
+
+bool TFtpTestClient::LogIn(const std::string& AUser, const std::string& APassword) {
+  const TReply user = Command("USER " + AUser);
+  EXPECT_EQ(user.Code, 331) << user.Text();
+  const TReply password = Command("PASS " + APassword);
+  EXPECT_EQ(password.Code, 230) << password.Text();
+  return user.Code == 331 && password.Code == 230;
+}
+
+std::string TFtpTestClient::ReadBytes(size_t ACount) {
+  while (FBuffer.size() < ACount) Fill();
+  std::string bytes = FBuffer.substr(0, ACount);
+  FBuffer.erase(0, ACount);
+  return bytes;
+}
+
+bool TFtpTestClient::ClosedByServer() {
+  try {
+    for (;;) Fill();
+  } catch (const std::exception&) {
+    return FClosed;
+  }
+}
+
+bool TFtpTestClient::Silent(int AMilliseconds) {
+  if (!FBuffer.empty()) return false;
+  return platform::WaitReadable(FSocket.Handle(), nullptr, AMilliseconds) == platform::TWaitResult::Timeout;
+}
+
+void TFtpTestClient::Fill() {
+  if (platform::WaitReadable(FSocket.Handle(), nullptr, FTimeoutMs) == platform::TWaitResult::Timeout)
+    throw std::runtime_error("no answer from the server; buffered: " + FBuffer);
+  char chunk[65536];
+  size_t received = 0;
+  try {
+    received = FSocket.Receive(chunk, sizeof chunk);
+  } catch (const std::exception&) {
+    FClosed = true;
+    throw;
+  }
+  if (received == 0) {
+    FClosed = true;
+    throw std::runtime_error("connection closed by the server; buffered: " + FBuffer);
+  }
+  FBuffer.append(chunk, received);
+}
+
+}  // namespace kobix::test
