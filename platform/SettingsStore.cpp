@@ -203,7 +203,9 @@ bool SyncFolder(const std::string& AFolder) {
 
 }  // namespace
 
-std::string SettingsFileName() { return ConfigFolder() + "/KOBIXServer/settings.json"; }
+std::string SettingsFolder() { return ConfigFolder() + "/KOBIXServer"; }
+
+std::string SettingsFileName() { return SettingsFolder() + "/settings.json"; }
 
 TSettingsStore::TSettingsStore() : TSettingsStore(SettingsFileName()) {}
 

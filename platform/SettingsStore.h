@@ -11,6 +11,8 @@ namespace kobix::platform {
 /// Where this user's settings live: KOBIXServer/settings.json in the user's configuration folder
 /// ($XDG_CONFIG_HOME, taken as ~/.config when it is unset, empty or not an absolute path).
 std::string SettingsFileName();
+/// The folder that holds the settings file (and what is kept beside it, such as the TLS certificate).
+std::string SettingsFolder();
 
 /// The per-user store of settings: a tree of keys, each with named values that are either text or a
 /// 32-bit integer, kept in one JSON file. Key paths separate their components with "\"; key and

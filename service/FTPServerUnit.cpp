@@ -87,6 +87,27 @@ void TFTPServer::SetGreetingMessage(std::string AText) {
   UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.GreetingMessage = std::move(AText); });
 }
 
+std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile, bool AClearAnonymous,
+                               const std::string& AFolder) {
+  if (AMode != 1 && AMode != 2) {
+    FServer.SetTLS({});
+    std::lock_guard lock(FTlsLock);
+    FTlsFingerprint.clear();
+    return {};
+  }
+  const platform::TTlsFiles files = platform::ResolveTlsFiles(ACertFile, AKeyFile, AFolder);
+  auto context = platform::TTlsContext::FromFiles(files.CertFile, files.KeyFile);
+  FServer.SetTLS({AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous});
+  std::lock_guard lock(FTlsLock);
+  FTlsFingerprint = context->Fingerprint();
+  return FTlsFingerprint;
+}
+
+std::string TFTPServer::TlsFingerprint() const {
+  std::lock_guard lock(FTlsLock);
+  return FTlsFingerprint;
+}
+
 void TFTPServer::SetReadOnly(bool AValue) {
   UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.ReadOnly = AValue; });
 }

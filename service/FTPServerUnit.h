@@ -81,6 +81,16 @@ class TFTPServer {
   TNetworkOptions NetworkOptions() const { return Settings()->Network; }
   void SetNetworkOptions(const TNetworkOptions& AValue);
 
+  /// Explicit TLS: AMode 0 off, 1 on the client's request, 2 required before login and on every
+  /// data connection (anonymous sessions excepted when AClearAnonymous). Without a certificate file
+  /// a self-signed pair is made in AFolder on first use and kept there. Returns the certificate's
+  /// SHA-256 fingerprint (empty when off); throws platform::ETlsError when the certificate cannot be
+  /// used, leaving TLS as it was. Sessions that start afterwards get the new setting.
+  std::string SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile, bool AClearAnonymous,
+                     const std::string& AFolder);
+  /// The fingerprint of the certificate in use; empty while TLS is off.
+  std::string TlsFingerprint() const;
+
   TLogEvent OnLog;
   TConnectEvent OnConnect;
   TConnectEvent OnDisconnect;
@@ -100,6 +110,8 @@ class TFTPServer {
   ftp::TIdCompressorZLib FCompressor;
   mutable std::mutex FSettingsLock;  // guards FSettings (the pointer, not the value it points to)
   std::shared_ptr<const TFTPServerSettings> FSettings;
+  mutable std::mutex FTlsLock;  // guards FTlsFingerprint
+  std::string FTlsFingerprint;
   // Declared last so that it is destroyed first: its stop joins every session thread while the
   // account store, the intercept and the settings above still exist.
   ftp::TIdFTPServer FServer;

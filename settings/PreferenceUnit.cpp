@@ -87,6 +87,11 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FBanAfter = ReadIntegerDef(store, "BanAfter", 0);
   FBanMinutes = ReadIntegerDef(store, "BanMinutes", DefaultBanMinutes);
   FSharedReads = ReadBoolDef(store, "SharedReads", false);
+  FTlsMode = ReadIntegerDef(store, "TlsMode", 0);
+  if (FTlsMode < 0 || FTlsMode > 2) FTlsMode = 0;  // an unknown mode is no TLS, never a weaker one
+  FTlsCertFile = ReadStringDef(store, "TlsCertFile", "");
+  FTlsKeyFile = ReadStringDef(store, "TlsKeyFile", "");
+  FTlsClearAnonymous = ReadBoolDef(store, "TlsClearAnonymous", false);
 
   FDirList.clear();
   if (store.OpenSubKey(FoldersKey, false)) {
@@ -122,6 +127,10 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteInteger("BanAfter", FBanAfter);
   store.WriteInteger("BanMinutes", FBanMinutes);
   store.WriteInteger("SharedReads", FSharedReads ? 1 : 0);
+  store.WriteInteger("TlsMode", FTlsMode);
+  store.WriteString("TlsCertFile", FTlsCertFile);
+  store.WriteString("TlsKeyFile", FTlsKeyFile);
+  store.WriteInteger("TlsClearAnonymous", FTlsClearAnonymous ? 1 : 0);
   // IPAddress is not written: the address chosen in the dialog lasts until the program exits, and
   // one already stored stays as it is.
   store.DeleteKey(FoldersKey);

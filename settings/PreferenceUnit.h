@@ -30,6 +30,13 @@ class TPreference {
   std::vector<service::TFTPDirectoryAlias> FDirList;
   bool FShowHiddenFiles = false;
   bool FShowSystemFiles = false;
+  /// Explicit TLS: 0 off, 1 on the client's request, 2 required. The certificate and key files
+  /// (PEM); empty: a self-signed pair kept beside the settings file.
+  int FTlsMode = 0;
+  std::string FTlsCertFile;
+  std::string FTlsKeyFile;
+  /// With TLS required, anonymous sessions may stay in clear text.
+  bool FTlsClearAnonymous = false;
   std::string FIPAddress;  // chosen in the preferences dialog; loaded but never saved
   // The advanced settings, each off unless the user switches it on (see service::TNetworkOptions).
   int FPasvPortMin = 0;

@@ -324,7 +324,10 @@ void TMainForm::ShowAbout() {
 void TMainForm::ApplySettings() {
   // The status bar shows the configured port, also one the server refuses.
   const auto refresh = qScopeGuard([this] { RefreshPort(); });
+  // TLS stays off unless the settings turn it on; a certificate that cannot be used stops the
+  // start here, with the reason in the log.
   settings::ApplyToServer(FPreference, *FServer);
+  if (!FServer->TlsFingerprint().empty()) AddLogEntry(0, 0, "TLS certificate SHA-256 fingerprint " + FServer->TlsFingerprint());
 }
 
 QString TMainForm::FormatIPv4(uint32_t AAddress) { return QString::fromStdString(log::FormatIPv4(AAddress)); }

@@ -82,6 +82,12 @@ settings::TPreference ReadSettings(const app::TDaemonOptions& AOptions) {
 
 // SIGHUP: the settings file again, the options still over it. Sessions keep going; a new port
 // takes effect at the next start, as in the window.
+void PrintTlsHint(app::TActivityPrinter& APrinter, const settings::TPreference& APreference, const service::TFTPServer& AServer) {
+  if (AServer.TlsFingerprint().empty()) return;
+  APrinter.PrintLine(std::string(APreference.FTlsMode == 2 ? "TLS required" : "TLS offered (AUTH TLS)") +
+                     "; certificate SHA-256 fingerprint " + AServer.TlsFingerprint());
+}
+
 void Reload(const app::TDaemonOptions& AOptions, service::TFTPServer& AServer, app::TActivityPrinter& APrinter) {
   try {
     const settings::TPreference preference = ReadSettings(AOptions);
@@ -96,6 +102,7 @@ void Reload(const app::TDaemonOptions& AOptions, service::TFTPServer& AServer, a
     APrinter.PrintLine("Settings read again from " + platform::SettingsFileName() + ".");
     if (preference.FPort != AServer.BoundPort() && preference.FPort != 0)
       APrinter.PrintLine("The new port " + std::to_string(preference.FPort) + " takes effect at the next start.");
+    PrintTlsHint(APrinter, preference, AServer);
   } catch (const std::exception& e) {
     Warn(std::string("the settings could not be read again: ") + e.what());
   }
@@ -144,7 +151,12 @@ int main(int argc, char** argv) {
 
   app::TActivityPrinter printer(stdout);
   service::TFTPServer server;
-  settings::ApplyToServer(preference, server);
+  try {
+    settings::ApplyToServer(preference, server);
+  } catch (const platform::ETlsError& e) {
+    std::fprintf(stderr, "kobix-serverd: TLS: %s\n", e.what());
+    return 1;
+  }
   if (!options.Quiet) server.OnLog = [&printer](service::TFTPServer&, const std::string& AText) { printer.PrintTrace(AText); };
   {
     std::lock_guard startUp(printer.Lock());
@@ -157,6 +169,7 @@ int main(int argc, char** argv) {
     printer.PrintLine("Listening on 0.0.0.0:" + std::to_string(server.BoundPort()));
     if (preference.FIPv6) printer.PrintLine("Listening on [::]:" + std::to_string(server.BoundPort()));
     PrintConnectHint(printer, preference, server.BoundPort());
+    PrintTlsHint(printer, preference, server);
   }
   while (signals.Wait() == platform::TSignalWait::TSignal::sgReload) Reload(options, server, printer);
   server.StopServer();

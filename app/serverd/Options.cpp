@@ -44,6 +44,10 @@ enum TOptionId : int {
   oiBanAfter,
   oiBanMinutes,
   oiSharedReads,
+  oiTls,
+  oiTlsCert,
+  oiTlsKey,
+  oiTlsClearAnonymous,
 };
 
 constexpr const char* ShortOptions = ":hVp:q";
@@ -76,6 +80,10 @@ constexpr option LongOptions[] = {
     {"ban-after", required_argument, nullptr, oiBanAfter},
     {"ban-minutes", required_argument, nullptr, oiBanMinutes},
     {"shared-reads", no_argument, nullptr, oiSharedReads},
+    {"tls", required_argument, nullptr, oiTls},
+    {"tls-cert", required_argument, nullptr, oiTlsCert},
+    {"tls-key", required_argument, nullptr, oiTlsKey},
+    {"tls-clear-anonymous", no_argument, nullptr, oiTlsClearAnonymous},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -106,6 +114,14 @@ std::pair<int, int> ParsePortRange(const std::string& AOption, const std::string
 }
 
 constexpr int MaxSeconds = 1000000;
+
+// --tls: off, explicit or require, as the settings file's TlsMode 0, 1 or 2.
+int ParseTlsMode(const std::string& AText) {
+  if (AText == "off") return 0;
+  if (AText == "explicit") return 1;
+  if (AText == "require") return 2;
+  throw std::invalid_argument("--tls needs off, explicit or require, not \"" + AText + "\"");
+}
 
 // Why kobix-serverd refuses a folder entry; empty when it does not.
 std::string FolderEntryFault(const service::TFTPDirectoryAlias& AFolder) {
@@ -201,6 +217,14 @@ const char* DaemonUsage() {
          "                        0 = no ban (default)\n"
          "      --ban-minutes=M   how long a ban lasts (default 10)\n"
          "      --shared-reads    downloads of one file may run at the same time\n"
+         "      --tls=off|explicit|require\n"
+         "                        FTPS (explicit TLS): off (default), on the client's AUTH TLS, or\n"
+         "                        required before login and on every data connection\n"
+         "      --tls-cert=FILE --tls-key=FILE\n"
+         "                        the certificate and key (PEM); without them a self-signed pair is made\n"
+         "                        beside the settings file and kept\n"
+         "      --tls-clear-anonymous\n"
+         "                        with --tls=require: anonymous sessions may stay in clear text\n"
          "      --save            write the resulting settings to the settings file before starting\n"
          "                        (without it, options change this run only)\n"
          "  -q, --quiet           do not print activity-log lines\n"
@@ -257,6 +281,10 @@ TDaemonOptions ParseDaemonOptions(const std::vector<std::string>& AArguments) {
       case oiBanAfter: options.BanAfter = ParseNumber("--ban-after", value, 1000000); break;
       case oiBanMinutes: options.BanMinutes = ParseNumber("--ban-minutes", value, MaxSeconds); break;
       case oiSharedReads: options.SharedReads = true; break;
+      case oiTls: options.TlsMode = ParseTlsMode(value); break;
+      case oiTlsCert: options.TlsCertFile = value; break;
+      case oiTlsKey: options.TlsKeyFile = value; break;
+      case oiTlsClearAnonymous: options.TlsClearAnonymous = true; break;
       default: {
         // The failed element is the one the scan stood at, or the one before when getopt moved on.
         const int failed = optind > current ? optind - 1 : current;
@@ -287,6 +315,10 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.BanAfter) APreference.FBanAfter = *AOptions.BanAfter;
   if (AOptions.BanMinutes) APreference.FBanMinutes = *AOptions.BanMinutes;
   if (AOptions.SharedReads) APreference.FSharedReads = *AOptions.SharedReads;
+  if (AOptions.TlsMode) APreference.FTlsMode = *AOptions.TlsMode;
+  if (AOptions.TlsCertFile) APreference.FTlsCertFile = *AOptions.TlsCertFile;
+  if (AOptions.TlsKeyFile) APreference.FTlsKeyFile = *AOptions.TlsKeyFile;
+  if (AOptions.TlsClearAnonymous) APreference.FTlsClearAnonymous = *AOptions.TlsClearAnonymous;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
     if (!password) throw std::invalid_argument("--password-env: environment variable " + *AOptions.PasswordVariable + " is not set");

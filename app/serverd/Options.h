@@ -20,6 +20,9 @@ struct TDaemonOptions {
   std::optional<std::string> PasvAddress;
   std::optional<int> IdleTimeout, LoginTimeout, MaxPerAddress, BanAfter, BanMinutes;
   std::optional<bool> IPv6, SharedReads;
+  std::optional<int> TlsMode;
+  std::optional<std::string> TlsCertFile, TlsKeyFile;
+  std::optional<bool> TlsClearAnonymous;
   bool Save = false;
   bool Quiet = false;
   bool Help = false;

@@ -13,16 +13,23 @@ namespace kobix::ftp {
 
 namespace {
 
-// Commands of the main table that this configuration does not serve: no TLS layer, no checksum
-// source and no events for the disk-space, directory-size, recursive-delete and host commands.
-// HELP leaves them out of its list and treats them as unknown.
+// Commands of the main table that this configuration does not serve: the TLS commands without
+// TLS, no checksum source and no events for the disk-space, directory-size, recursive-delete and
+// host commands. HELP leaves them out of its list and treats them as unknown.
 constexpr std::array<std::string_view, 19> NotOffered = {
     "AUTH", "PBSZ", "PROT", "CCC",  "MIC",  "CONF", "ENC",  "SSCN", "CPSV", "MD5",
     "MMD5", "XCRC", "XMD5", "XSHA1", "COMB", "AVBL", "DSIZ", "RMDA", "HOST"};
+// The TLS commands that are served (and listed) once TLS is offered.
+constexpr std::array<std::string_view, 3> OfferedWithTLS = {"AUTH", "PBSZ", "PROT"};
 
-bool OfferedInHelp(const TIdCommandHandler& AEntry) {
+bool Named(const auto& AWords, const std::string& ACommand) {
+  return std::any_of(AWords.begin(), AWords.end(), [&](std::string_view AWord) { return SameTextASCII(AWord, ACommand); });
+}
+
+bool OfferedInHelp(const TIdFTPServerContext& AContext, const TIdCommandHandler& AEntry) {
   if (!AEntry.HelpVisible) return false;
-  return std::none_of(NotOffered.begin(), NotOffered.end(), [&](std::string_view AWord) { return SameTextASCII(AWord, AEntry.Command); });
+  if (AContext.FTLS.Offered() && Named(OfferedWithTLS, AEntry.Command)) return true;
+  return !Named(NotOffered, AEntry.Command);
 }
 
 // The MLST facts a client can name, in the order OPTS MLST echoes them. Only type, modify and size
@@ -166,6 +173,12 @@ void CommandFEAT(TIdCommand& ACommand) {
       TrimRight("RFC 959 2389 2577 3659 "),
       "End of extentions.",
   };
+  if (!context.FTLS.Offered()) return;
+  // With TLS: AUTH TLS first, PBSZ and PROT in their alphabetical place, and RFC 4217.
+  auto& lines = ACommand.Reply.Text();
+  lines.insert(lines.begin() + 1, "AUTH TLS");
+  lines.insert(std::find(lines.begin(), lines.end(), "REST STREAM"), {"PBSZ", "PROT"});
+  lines[lines.size() - 2] = "RFC 959 2389 2577 3659 4217";
 }
 
 void CommandOPTS(TIdCommand& ACommand) {
@@ -179,7 +192,7 @@ void CommandHELP(TIdCommand& ACommand) {
   if (!ACommand.Params.empty()) {
     const std::string& word = ACommand.Params.front();
     const TIdCommandHandler* entry = table.FindByName(word);
-    if (!entry || !OfferedInHelp(*entry)) {
+    if (!entry || !OfferedInHelp(FTPContext(ACommand), *entry)) {
       ACommand.Reply.SetReply(502, Format(RSFTPUnknownCmd, EchoText(UpperCaseASCII(word))));
       return;
     }
@@ -190,7 +203,7 @@ void CommandHELP(TIdCommand& ACommand) {
   }
   std::vector<std::string> names;
   for (const auto& entry : table.Entries())
-    if (OfferedInHelp(entry)) names.push_back(entry.Command + entry.HelpSuperScript);
+    if (OfferedInHelp(FTPContext(ACommand), entry)) names.push_back(entry.Command + entry.HelpSuperScript);
   std::stable_sort(names.begin(), names.end(),
                    [](const std::string& A, const std::string& B) { return UpperCaseASCII(A) < UpperCaseASCII(B); });
   const std::string& endOfHelp = FTPContext(ACommand).FTPServer().EndOfHelpLine;

@@ -1,6 +1,7 @@
 #include "ftp/commands/ListingCommands.h"
 
 #include "ftp/commands/BuildListing.h"
+#include "ftp/commands/SecurityCommands.h"
 #include "ftp/data/DataChannel.h"
 #include "ftp/listing/ListEncoding.h"
 #include "ftp/listing/ListSwitches.h"
@@ -59,6 +60,7 @@ void KeepOnOneLine(std::string& ALine) {
 }
 
 bool RefuseWithoutChannel(TIdCommand& ACommand) {
+  if (RefuseClearData(ACommand)) return true;
   if (DataChannelUsable(FTPContext(ACommand))) return false;
   ACommand.Reply.SetReply(425, RSFTPCantOpenDataConn);
   return true;

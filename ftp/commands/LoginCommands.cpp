@@ -1,5 +1,6 @@
 #include "ftp/commands/LoginCommands.h"
 
+#include "ftp/commands/SecurityCommands.h"
 #include "ftp/server/FTPServer.h"
 #include "ftp/server/ReplyTexts.h"
 
@@ -7,12 +8,12 @@
 
 namespace kobix::ftp {
 
-namespace {
-
 bool IsAnonymousName(const TIdFTPServer& AServer, const std::string& AName) {
   const std::string lower = LowerCaseASCII(AName);
   return std::find(AServer.AnonymousAccounts.begin(), AServer.AnonymousAccounts.end(), lower) != AServer.AnonymousAccounts.end();
 }
+
+namespace {
 
 bool AcceptableAnonymousPassword(const TIdFTPServer& AServer, const std::string& APassword) {
   if (APassword.empty()) return false;
@@ -51,6 +52,7 @@ void AcceptLogin(TIdCommand& ACommand, TIdFTPServerContext& AContext, const std:
 void CommandUSER(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
   auto& server = context.FTPServer();
+  if (RefuseClearLogin(ACommand)) return;
   context.FAuthenticated = false;
   if (server.AllowAnonymousLogin && IsAnonymousName(server, ACommand.UnparsedParams)) {
     context.FUserType = utAnonymousUser;
@@ -118,7 +120,5 @@ void CommandREIN(TIdCommand& ACommand) {
 void CommandHOST(TIdCommand& ACommand) { CommandNotUnderstood(ACommand); }
 
 void CommandSecurityNotUnderstood(TIdCommand& ACommand) { CommandNotUnderstood(ACommand); }
-
-void CommandPROT(TIdCommand& ACommand) { ReplyNotImplemented(ACommand); }
 
 }  // namespace kobix::ftp

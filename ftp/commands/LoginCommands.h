@@ -2,15 +2,21 @@
 
 #include "ftp/server/Command.h"
 
+#include <string>
+
 namespace kobix::ftp {
 
-// Commands that open, reset and close a session, and the security commands of a server without TLS.
+class TIdFTPServer;
+
+// Commands that open, reset and close a session, and the security commands TLS does not serve.
 void CommandUSER(TIdCommand& ACommand);
 void CommandPASS(TIdCommand& ACommand);
 void CommandREIN(TIdCommand& ACommand);
 void CommandHOST(TIdCommand& ACommand);
-/// AUTH, PBSZ, CCC, MIC, CONF and ENC: answered like unknown commands, since there is no TLS layer.
+/// MIC, CONF and ENC (and AUTH, PBSZ and CCC without TLS): answered like unknown commands.
 void CommandSecurityNotUnderstood(TIdCommand& ACommand);
-void CommandPROT(TIdCommand& ACommand);
+
+/// Whether a USER name is one of the engine's anonymous names (letter case ignored).
+bool IsAnonymousName(const TIdFTPServer& AServer, const std::string& AName);
 
 }  // namespace kobix::ftp

@@ -1,5 +1,6 @@
 #include "ftp/commands/TransferCommands.h"
 
+#include "ftp/commands/SecurityCommands.h"
 #include "ftp/data/DataChannel.h"
 #include "ftp/data/NumberText.h"
 #include "ftp/server/FTPServer.h"
@@ -26,6 +27,7 @@ std::string FirstWordUpper(const TIdCommand& ACommand) {
 }
 
 bool RefuseWithoutDataChannel(TIdCommand& ACommand) {
+  if (RefuseClearData(ACommand)) return true;
   if (DataChannelUsable(FTPContext(ACommand))) return false;
   ACommand.Reply.SetReply(425, RSFTPCantOpenDataConn);
   return true;

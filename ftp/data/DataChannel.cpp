@@ -17,6 +17,9 @@ bool LocalPortUnavailable(const std::system_error& AError) {
   return code == EACCES || code == EPERM || code == EADDRINUSE || code == EADDRNOTAVAIL;
 }
 
+// How long a client has to complete the TLS handshake of a data connection.
+constexpr int DataHandshakeTimeoutMs = 30000;
+
 void WriteReplyNow(TIdFTPServerContext& AContext, TIdReplyFTP AReply) {
   AReply.FillFallbackText();
   AContext.Connection().WriteText(AReply.FormattedReply());
@@ -32,6 +35,9 @@ void TIdDataChannel::Stop() {
 }
 
 void TIdDataChannel::CloseConnection() {
+  // The TLS closing message may wait for room in the send buffer: it goes out before the lock is
+  // taken, so that Stop can still shut the socket down meanwhile.
+  FSocket.CloseTls();
   std::lock_guard lock(FLock);
   FSocket.Close();
 }
@@ -79,14 +85,43 @@ bool TIdDataChannel::InitOperation(TIdFTPServerContext& AContext, bool) {
       socket = ConnectActive(AContext);
     }
     socket.SetNoDelay();
-    std::lock_guard lock(FLock);
-    if (FStopped) throw EIdException("The data connection was aborted.");
-    FSocket = std::move(socket);
-    return true;
+    {
+      std::lock_guard lock(FLock);
+      if (FStopped) throw EIdException("The data connection was aborted.");
+      FSocket = platform::TStreamSocket(std::move(socket));
+    }
   } catch (const std::exception&) {
     WriteReplyNow(AContext, FErrorReply);
     throw;
   }
+  return !DataConnectionProtected(AContext) || StartTls(AContext);
+}
+
+// The server side of TLS on the data connection. Only a client that holds the control connection's
+// session can resume it, so a data connection made by anyone else is refused, even one from the
+// same address.
+bool TIdDataChannel::StartTls(TIdFTPServerContext& AContext) {
+  const platform::TTlsSession* control = AContext.Connection().Tls();
+  try {
+    FSocket.StartTls(*AContext.FTLS.Context, platform::TTlsRole::Data, control->ResumeTag(), &AContext.StopWaker(),
+                     DataHandshakeTimeoutMs);
+  } catch (const platform::ETlsError&) {
+    FErrorReply.SetReply(522, RSFTPDataTlsFailed);
+    WriteReplyNow(AContext, FErrorReply);
+    CloseConnection();
+    return false;
+  }
+  if (!FSocket.Tls()->Resumed()) {
+    FErrorReply.SetReply(522, RSFTPDataTlsNotResumed);
+    WriteReplyNow(AContext, FErrorReply);
+    CloseConnection();
+    return false;
+  }
+  return true;
+}
+
+bool DataConnectionProtected(const TIdFTPServerContext& AContext) {
+  return AContext.FDataProtection == ftpdpsPrivate && AContext.FTLS.Offered() && AContext.Connection().Secure();
 }
 
 TIdDataChannel& NewDataChannel(TIdFTPServerContext& AContext, bool APassive) {

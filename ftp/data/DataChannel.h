@@ -4,6 +4,7 @@
 #include "ftp/server/Reply.h"
 #include "platform/Files.h"
 #include "platform/Socket.h"
+#include "platform/Tls.h"
 
 #include <atomic>
 #include <memory>
@@ -56,12 +57,13 @@ class TIdDataChannel {
   /// Opens the data connection: accepts on the passive listener or connects out. On failure the
   /// error reply is written on the control connection at once and the failure raised again.
   /// Returns false when the passive client came from a foreign address (the 504 refusal has been
-  /// written) or had already reset the connection (the error reply has been written): the
-  /// operation must not run.
+  /// written), had already reset the connection (the error reply has been written), or, with
+  /// PROT P, did not complete a TLS handshake that resumes the control connection's session (522
+  /// written): the operation must not run.
   bool InitOperation(TIdFTPServerContext& AContext, bool AConnectMode);
 
-  /// The open data connection (after InitOperation).
-  const platform::TSocket& Connection() const { return FSocket; }
+  /// The open data connection (after InitOperation), plain or TLS.
+  const platform::TStreamSocket& Connection() const { return FSocket; }
   /// Closes the data connection (on the owning thread).
   void CloseConnection();
   /// The data connection's remote end; empty / 0 when there is none.
@@ -73,9 +75,10 @@ class TIdDataChannel {
 
  private:
   platform::TSocket ConnectActive(TIdFTPServerContext& AContext);
+  bool StartTls(TIdFTPServerContext& AContext);
 
   mutable std::mutex FLock;  // guards the socket handle between Stop and CloseConnection
-  platform::TSocket FSocket;
+  platform::TStreamSocket FSocket;
 };
 
 /// Gives the session a new data channel (the old one is dropped first): passive with a listener
@@ -86,6 +89,9 @@ TIdDataChannel& NewDataChannel(TIdFTPServerContext& AContext, bool APassive);
 /// moves the bytes while answering ABOR and STAT, sends the final reply, runs the commands that
 /// arrived meanwhile, and destroys the channel. Does nothing without a data channel.
 void RunDataOperation(TIdCommand& ACommand, bool AConnectMode);
+
+/// True when the session's data connections carry TLS (PROT P on a protected control connection).
+bool DataConnectionProtected(const TIdFTPServerContext& AContext);
 
 /// True when the session has a data channel it may use (one arranged and not refused).
 bool DataChannelUsable(const TIdFTPServerContext& AContext);

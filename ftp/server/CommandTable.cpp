@@ -5,6 +5,7 @@
 #include "ftp/commands/LoginCommands.h"
 #include "ftp/commands/ModeZCommands.h"
 #include "ftp/commands/NavigationCommands.h"
+#include "ftp/commands/SecurityCommands.h"
 #include "ftp/commands/TransferCommands.h"
 #include "ftp/data/DataPortCommands.h"
 #include "ftp/server/FTPServer.h"
@@ -117,10 +118,10 @@ std::vector<TIdCommandHandler> MainTable() {
       Entry({"EPSV", CommandEPSV, Required, 501, {"Syntax: EPSV (returns port |||port|)"}}),
       Entry({"EPRT", CommandEPRT, Required, 501, {"Syntax: EPRT <sp> |proto|addr|port|"}}),
       Entry({"MDTM", CommandMDTM, Required, 550, {"Syntax: MDTM <sp> path-name"}}),
-      Entry({"AUTH", CommandSecurityNotUnderstood, None, 501, {"Syntax: AUTH <sp> mechanism-name"}}),
-      Entry({"PBSZ", CommandSecurityNotUnderstood, None, 501, {"Syntax: PBSZ <sp> protection buffer size"}}),
+      Entry({"AUTH", CommandAUTH, None, 501, {"Syntax: AUTH <sp> mechanism-name"}}),
+      Entry({"PBSZ", CommandPBSZ, None, 501, {"Syntax: PBSZ <sp> protection buffer size"}}),
       Entry({"PROT", CommandPROT, None, 501, {"Syntax: PROT <sp> protection code"}}),
-      Entry({"CCC", CommandSecurityNotUnderstood, None, 0, {"Syntax: CCC (clear command channel)"}}),
+      Entry({"CCC", CommandCCC, None, 0, {"Syntax: CCC (clear command channel)"}}),
       Superscripted(Entry({"MIC", CommandSecurityNotUnderstood, None, 0, {"MIC         (integrity protected command); unimplemented."}})),
       Superscripted(Entry({"CONF", CommandSecurityNotUnderstood, None, 0, {"CONF        (confidentiality protected command); unimplemented."}})),
       Superscripted(Entry({"ENC", CommandSecurityNotUnderstood, None, 0, {"ENC         (privacy protected command); unimplemented."}})),

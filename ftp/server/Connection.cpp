@@ -9,7 +9,7 @@ constexpr size_t ReceiveChunkSize = 4096;
 }
 
 TIdTCPConnection::TIdTCPConnection(platform::TSocket ASocket, const platform::TWaker* AStopWaker)
-    : FSocket(std::move(ASocket)), FStopWaker(AStopWaker), FPeer(FSocket.PeerAddress()), FLocal(FSocket.LocalAddress()) {
+    : FSocket(platform::TStreamSocket(std::move(ASocket))), FStopWaker(AStopWaker), FPeer(FSocket.PeerAddress()), FLocal(FSocket.LocalAddress()) {
   FSocket.SetNoDelay();
   // Clients send the Telnet Synch of an abort (IAC DM, or their whole ABOR line) as urgent data;
   // kept in the stream, it reaches the Telnet filter in order instead of vanishing from it.
@@ -31,12 +31,13 @@ std::unique_ptr<TIdConnectionIntercept> TIdTCPConnection::DetachIntercept() {
 bool TIdTCPConnection::WaitForInput(int ATimeoutMs) {
   if (InputBuffered()) return true;
   if (!Connected()) return true;
+  if (FSocket.Pending()) return true;
   return platform::WaitReadable(FSocket.Handle(), FStopWaker, ATimeoutMs) != platform::TWaitResult::Timeout;
 }
 
 void TIdTCPConnection::FillInput() {
   if (!Connected()) throw EIdSocketError("Connection closed.");
-  if (platform::WaitReadable(FSocket.Handle(), FStopWaker, -1) == platform::TWaitResult::Woken) {
+  if (!FSocket.Pending() && platform::WaitReadable(FSocket.Handle(), FStopWaker, -1) == platform::TWaitResult::Woken) {
     Disconnect();
     throw EIdSocketError("Connection closed by the server.");
   }
@@ -74,6 +75,16 @@ void TIdTCPConnection::WriteBytes(std::string_view ABytes) {
     Disconnect();
     throw EIdSocketError(e.what());
   }
+}
+
+void TIdTCPConnection::StartTls(const platform::TTlsContext& AContext, int ATimeoutMs) {
+  FInput.clear();
+  FInputPos = 0;
+  FSocket.StartTls(AContext, platform::TTlsRole::Control, platform::NewResumeTag(), FStopWaker, ATimeoutMs);
+}
+
+void TIdTCPConnection::CloseTls() {
+  if (Connected()) FSocket.CloseTls();
 }
 
 void TIdTCPConnection::Disconnect() {

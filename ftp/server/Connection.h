@@ -3,6 +3,7 @@
 #include "ftp/server/Intercept.h"
 #include "ftp/server/TextEncoding.h"
 #include "platform/Socket.h"
+#include "platform/Tls.h"
 
 #include <atomic>
 #include <memory>
@@ -11,7 +12,7 @@
 
 namespace kobix::ftp {
 
-/// One control connection: the accepted socket with buffered input, the session text encoding and
+/// One control connection: the accepted socket (plain, or TLS after AUTH) with buffered input, the session text encoding and
 /// the trace intercept that sees every byte. Reads block until bytes arrive, the peer closes, or the
 /// engine's stop wakes the waiting thread — an idle session costs nothing.
 class TIdTCPConnection {
@@ -44,6 +45,16 @@ class TIdTCPConnection {
   /// Encodes UTF-8 text with the session encoding and sends it.
   void WriteText(std::string_view AText) { WriteBytes(EncodeText(AText, FEncoding)); }
 
+  /// Starts TLS as the server, after the reply to AUTH has gone out. Input read before it is
+  /// dropped: bytes a client sent in clear text behind AUTH must not pass as protected commands.
+  /// Throws platform::ETlsError; the connection is then unusable and the caller closes it.
+  void StartTls(const platform::TTlsContext& AContext, int ATimeoutMs);
+  bool Secure() const { return FSocket.Secure(); }
+  /// The TLS session, once started (data connections must resume it).
+  const platform::TTlsSession* Tls() const { return FSocket.Tls(); }
+  /// Sends the TLS closing message before the connection ends; on the session's own thread.
+  void CloseTls();
+
   /// Closes the connection: both directions are shut down at once, so a thread blocked on it wakes.
   /// Safe to call from another thread; the descriptor itself is released with the object.
   void Disconnect();
@@ -51,7 +62,7 @@ class TIdTCPConnection {
  private:
   void FillInput();
 
-  platform::TSocket FSocket;
+  platform::TStreamSocket FSocket;
   const platform::TWaker* FStopWaker;
   platform::TSocketAddress FPeer, FLocal;
   std::atomic<bool> FClosed{false};

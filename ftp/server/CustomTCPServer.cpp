@@ -203,6 +203,7 @@ void TIdCustomTCPServer::SessionRun(std::unique_ptr<TIdContext> AContext, TSessi
     DoDisconnect(context);
   } catch (...) {
   }
+  context.Connection().CloseTls();
   context.Connection().Disconnect();
   context.Connection().DetachIntercept();
   {

@@ -3,6 +3,7 @@
 #include "ftp/listing/Facts.h"
 #include "ftp/server/CustomTCPServer.h"
 #include "ftp/server/SecurityOptions.h"
+#include "ftp/server/TlsSettings.h"
 
 #include <chrono>
 #include <cstdint>
@@ -79,6 +80,8 @@ class TIdFTPServerContext : public TIdContext {
   std::chrono::steady_clock::time_point FLoginWaitSince = std::chrono::steady_clock::now();
   /// The address passive replies announce instead of the local one; empty: the local one.
   std::string FPASVAnnouncedIP;
+  /// The engine's TLS settings as they were when the session started.
+  TIdTLSSettings FTLS;
 
  private:
   std::mutex FDataChannelLock;  // guards FDataChannel against the engine's stop

@@ -31,6 +31,17 @@ void TIdFTPServer::ContextCreated(TIdContext& AContext) {
   context.FDataPortDenied = false;
   context.FUserSecurity = FTPSecurityOptions;
   context.FMSDOSMode = DirFormat == ftpdfDOS || DirFormat == ftpdfOSDependent;
+  context.FTLS = TLS();
+}
+
+void TIdFTPServer::SetTLS(TIdTLSSettings ASettings) {
+  std::lock_guard lock(FTLSLock);
+  FTLS = std::move(ASettings);
+}
+
+TIdTLSSettings TIdFTPServer::TLS() const {
+  std::lock_guard lock(FTLSLock);
+  return FTLS;
 }
 
 // Sessions speak UTF-8 from the start (RFC 2640), so clients that never send OPTS UTF8 ON still

@@ -4,12 +4,14 @@
 #include "ftp/server/FTPContext.h"
 #include "ftp/server/LoginBan.h"
 #include "ftp/server/SecurityOptions.h"
+#include "ftp/server/TlsSettings.h"
 #include "ftp/server/UserManager.h"
 #include "platform/DateTime.h"
 
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,7 +26,6 @@ class TIdCompressorZLib;
 
 enum TIdFTPDirFormat { ftpdfDOS, ftpdfUnix, ftpdfEPLF, ftpdfCustom, ftpdfOSDependent };
 enum TIdFTPPathProcessing { ftppDOS, ftppUnix, ftpOSDependent, ftppCustom };
-enum TIdUseTLS { utNoTLSSupport, utUseImplicitTLS, utUseRequireTLS, utUseExplicitTLS };
 
 /// The FTP protocol engine. The owner configures it, binds the file events it serves and sets
 /// Active; events left unbound make the commands that need them answer as "not implemented".
@@ -87,7 +88,6 @@ class TIdFTPServer : public TIdCmdTCPServer {
   TIdFTPPathProcessing PathProcessing = ftpOSDependent;
   std::string EndOfHelpLine;
   std::string SystemType, CustomSystID;
-  TIdUseTLS UseTLS = utNoTLSSupport;
   TIdCompressorZLib* Compressor = nullptr;
   TIdReplyFTP ReplyUnknownSITCommand{500, "Invalid SITE command."};
 
@@ -113,6 +113,10 @@ class TIdFTPServer : public TIdCmdTCPServer {
   TOnAddressBannedEvent OnAddressBanned;
   TOnStatEvent OnStat;
 
+  /// Explicit TLS; safe to change while sessions run (each new session takes a copy).
+  void SetTLS(TIdTLSSettings ASettings);
+  TIdTLSSettings TLS() const;
+
   const TIdCommandHandlers& SITECommands() const { return FSITECommands; }
   const TIdCommandHandlers& OPTSCommands() const { return FOPTSCommands; }
   const TIdCommandHandlers& DataChannelCommands() const { return FDataChannelCommands; }
@@ -135,6 +139,8 @@ class TIdFTPServer : public TIdCmdTCPServer {
 
  private:
   TIdCommandHandlers FSITECommands, FOPTSCommands, FDataChannelCommands;
+  mutable std::mutex FTLSLock;  // guards FTLS between the owner's changes and new sessions
+  TIdTLSSettings FTLS;
 };
 
 /// The session of the command being served.

@@ -95,6 +95,27 @@ inline constexpr std::string_view RSFTPStructureSet = "Structure set to %s.";
 inline constexpr std::string_view RSFTPModeSet = "Mode set to %s.";
 inline constexpr std::string_view RSFTPModeNotImplemented = "Unimplemented mode.";
 
+// TLS (AUTH, PBSZ, PROT, CCC and protected data connections)
+inline constexpr std::string_view RSFTPAuthOk = "AUTH command OK; starting TLS connection.";
+inline constexpr std::string_view RSFTPAuthMissing = "Syntax: AUTH <sp> mechanism-name";
+inline constexpr std::string_view RSFTPAuthUnknown = "AUTH %s not supported; use AUTH TLS.";
+inline constexpr std::string_view RSFTPAuthAgain = "TLS is already in use on this connection.";
+inline constexpr std::string_view RSFTPNeedAuthFirst = "%s needs a protected control connection: send AUTH TLS first.";
+inline constexpr std::string_view RSFTPPBSZOk = "PBSZ=0";
+inline constexpr std::string_view RSFTPPBSZInvalid = "Syntax: PBSZ <sp> protection buffer size";
+inline constexpr std::string_view RSFTPNeedPBSZFirst = "Send PBSZ 0 before PROT.";
+inline constexpr std::string_view RSFTPProtSet = "Protection level set to %s.";
+inline constexpr std::string_view RSFTPProtMissing = "Syntax: PROT <sp> protection code";
+inline constexpr std::string_view RSFTPProtNotSupported = "Protection level %s not supported with TLS; use P or C.";
+inline constexpr std::string_view RSFTPProtUnknown = "Unknown protection level %s.";
+inline constexpr std::string_view RSFTPProtClearRefused = "Data connections must be protected on this server: use PROT P.";
+inline constexpr std::string_view RSFTPCCCRefused = "Clearing the control connection is not permitted.";
+inline constexpr std::string_view RSFTPTlsRequired = "This server requires TLS: send AUTH TLS before USER.";
+inline constexpr std::string_view RSFTPDataProtRequired = "Data connections must be protected on this server: send PROT P first.";
+inline constexpr std::string_view RSFTPDataTlsFailed = "TLS negotiation on the data connection failed.";
+inline constexpr std::string_view RSFTPDataTlsNotResumed =
+    "The data connection must resume the TLS session of the control connection.";
+
 /// Fills the first "%s" or "%d" of APattern with AValue.
 std::string Format(std::string_view APattern, std::string_view AValue);
 /// Text the client chose (a command line, a path), made fit to stand inside one reply line: every

@@ -60,6 +60,12 @@ class UrgentAbort : public ::testing::Test {
     Tree->WriteFile("long.bin", Pattern(DownloadSize, 7));
     Engine = new TEngineFixture;
     ftp::TIdFTPServer& server = Engine->Server();
+    // Passive listeners take a free port of the service's range: the engine alone would bind port
+    // 20 every time, which another test program running at the same moment may hold.
+    server.OnPASVBeforeBind = [](ftp::TIdFTPServerContext&, std::string&, uint16_t& AMin, uint16_t& AMax, platform::TIPVersion) {
+      AMin = 20;
+      AMax = 65535;
+    };
     server.OnRetrieveFile = [](ftp::TIdFTPServerContext&, const std::string& AName, ftp::TIdFTPServer::TStreamPtr& AStream) {
       AStream = std::make_unique<platform::TFileStream>(Tree->Root() + AName, platform::TFileOpenMode::fomRead);
     };

@@ -1,0 +1,154 @@
+#include "ftp/commands/SecurityCommands.h"
+
+#include "ftp/commands/LoginCommands.h"
+#include "ftp/server/FTPServer.h"
+#include "ftp/server/ReplyTexts.h"
+
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+namespace kobix::ftp {
+
+namespace {
+
+// How long a client has to complete the TLS handshake after 234.
+constexpr int ControlHandshakeTimeoutMs = 30000;
+
+// The mechanisms a client may name: TLS, and the names older clients use for the same thing.
+constexpr std::array<std::string_view, 4> Mechanisms = {"TLS", "TLS-C", "SSL", "TLS-P"};
+
+std::string Trimmed(std::string_view AText) {
+  const size_t first = AText.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const size_t last = AText.find_last_not_of(' ');
+  return std::string(AText.substr(first, last - first + 1));
+}
+
+bool AllDigits(std::string_view AText) {
+  return !AText.empty() && std::all_of(AText.begin(), AText.end(), [](char C) { return C >= '0' && C <= '9'; });
+}
+
+// Whether a session may keep its data connections (and its login) in clear text although TLS is
+// required: anonymous sessions, when the owner allows it.
+bool ClearAnonymousSession(const TIdFTPServerContext& AContext) {
+  return AContext.FTLS.ClearAnonymous && AContext.FUserType == utAnonymousUser;
+}
+
+// The commands that need TLS on the control connection first (PBSZ, PROT, CCC): 503 without it.
+bool RefuseWithoutAuth(TIdCommand& ACommand, TIdFTPServerContext& AContext) {
+  if (AContext.Connection().Secure()) return false;
+  ACommand.Reply.SetReply(503, Format(RSFTPNeedAuthFirst, ACommand.CommandHandler->Command));
+  return true;
+}
+
+}  // namespace
+
+void CommandAUTH(TIdCommand& ACommand) {
+  auto& context = FTPContext(ACommand);
+  if (!context.FTLS.Offered()) {
+    CommandSecurityNotUnderstood(ACommand);
+    return;
+  }
+  const std::string mechanism = UpperCaseASCII(Trimmed(ACommand.UnparsedParams));
+  if (mechanism.empty()) {
+    ACommand.Reply.SetReply(501, RSFTPAuthMissing);
+    return;
+  }
+  if (context.Connection().Secure()) {
+    ACommand.Reply.SetReply(503, RSFTPAuthAgain);
+    return;
+  }
+  if (std::find(Mechanisms.begin(), Mechanisms.end(), mechanism) == Mechanisms.end()) {
+    ACommand.Reply.SetReply(504, Format(RSFTPAuthUnknown, mechanism));
+    return;
+  }
+  ACommand.Reply.SetReply(234, RSFTPAuthOk);
+  ACommand.SendReply();
+  try {
+    context.Connection().StartTls(*context.FTLS.Context, ControlHandshakeTimeoutMs);
+  } catch (const platform::ETlsError&) {
+    // Neither side knows what the other has read: the session cannot go on.
+    context.Connection().Disconnect();
+    return;
+  }
+  context.FAuthMechanism = mechanism;
+}
+
+void CommandPBSZ(TIdCommand& ACommand) {
+  auto& context = FTPContext(ACommand);
+  if (!context.FTLS.Offered()) {
+    CommandSecurityNotUnderstood(ACommand);
+    return;
+  }
+  if (RefuseWithoutAuth(ACommand, context)) return;
+  if (!AllDigits(Trimmed(ACommand.UnparsedParams))) {
+    ACommand.Reply.SetReply(501, RSFTPPBSZInvalid);
+    return;
+  }
+  // TLS protects a stream, not blocks: whatever the client offers, the buffer size is 0.
+  context.FDataPBSZCalled = true;
+  context.FDataProtBufSize = 0;
+  ACommand.Reply.SetReply(200, RSFTPPBSZOk);
+}
+
+void CommandPROT(TIdCommand& ACommand) {
+  auto& context = FTPContext(ACommand);
+  if (!context.FTLS.Offered()) {
+    ReplyNotImplemented(ACommand);
+    return;
+  }
+  if (RefuseWithoutAuth(ACommand, context)) return;
+  if (!context.FDataPBSZCalled) {
+    ACommand.Reply.SetReply(503, RSFTPNeedPBSZFirst);
+    return;
+  }
+  const std::string level = UpperCaseASCII(Trimmed(ACommand.UnparsedParams));
+  if (level == "P") {
+    context.FDataProtection = ftpdpsPrivate;
+    ACommand.Reply.SetReply(200, Format(RSFTPProtSet, level));
+  } else if (level == "C") {
+    if (context.FTLS.Required() && !ClearAnonymousSession(context)) {
+      ACommand.Reply.SetReply(534, RSFTPProtClearRefused);
+      return;
+    }
+    context.FDataProtection = ftpdpsClear;
+    ACommand.Reply.SetReply(200, Format(RSFTPProtSet, level));
+  } else if (level == "S" || level == "E") {
+    ACommand.Reply.SetReply(536, Format(RSFTPProtNotSupported, level));
+  } else if (level.empty()) {
+    ACommand.Reply.SetReply(501, RSFTPProtMissing);
+  } else {
+    ACommand.Reply.SetReply(504, Format(RSFTPProtUnknown, level));
+  }
+}
+
+void CommandCCC(TIdCommand& ACommand) {
+  auto& context = FTPContext(ACommand);
+  if (!context.FTLS.Offered()) {
+    CommandSecurityNotUnderstood(ACommand);
+    return;
+  }
+  if (RefuseWithoutAuth(ACommand, context)) return;
+  // The control connection stays protected: the TLS layer never hands a connection back to clear
+  // text, which is what PermitCCC (false) asks for anyway.
+  ACommand.Reply.SetReply(534, RSFTPCCCRefused);
+}
+
+bool RefuseClearLogin(TIdCommand& ACommand) {
+  auto& context = FTPContext(ACommand);
+  if (!context.FTLS.Required() || context.Connection().Secure()) return false;
+  auto& server = context.FTPServer();
+  if (context.FTLS.ClearAnonymous && server.AllowAnonymousLogin && IsAnonymousName(server, ACommand.UnparsedParams)) return false;
+  ACommand.Reply.SetReply(530, RSFTPTlsRequired);
+  return true;
+}
+
+bool RefuseClearData(TIdCommand& ACommand) {
+  auto& context = FTPContext(ACommand);
+  if (!context.FTLS.Required() || context.FDataProtection == ftpdpsPrivate || ClearAnonymousSession(context)) return false;
+  ACommand.Reply.SetReply(521, RSFTPDataProtRequired);
+  return true;
+}
+
+}  // namespace kobix::ftp

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "ftp/server/Command.h"
+
+namespace kobix::ftp {
+
+// The TLS commands of explicit FTPS (RFC 4217) and the rules that TLS, when required, puts on
+// login and data connections. With TLS not offered every one of them answers as a server without
+// TLS does: AUTH, PBSZ and CCC like unknown commands, PROT as not implemented.
+
+void CommandAUTH(TIdCommand& ACommand);
+void CommandPBSZ(TIdCommand& ACommand);
+void CommandPROT(TIdCommand& ACommand);
+void CommandCCC(TIdCommand& ACommand);
+
+/// With TLS required: refuses (530) a USER sent on a clear control connection, unless anonymous
+/// sessions may stay clear and the name is an anonymous one. True when refused.
+bool RefuseClearLogin(TIdCommand& ACommand);
+/// With TLS required: refuses (521) a transfer or listing whose data connection would be clear.
+/// True when refused.
+bool RefuseClearData(TIdCommand& ACommand);
+
+}  // namespace kobix::ftp
