@@ -6,6 +6,10 @@
 #include <cerrno>
 
 #include "platform/Files.h"
+#include "platform/OpenFiles.h"
+
+#include <climits>
+#include <string>
 
 namespace kobix::platform {
 
@@ -28,6 +32,19 @@ int OpenFlags(TFileOpenMode AMode) {
   return common | O_RDONLY;
 }
 
+// Where the open file really lies: the kernel's name for the descriptor, links resolved.
+std::string OpenFileLocation(int AHandle, const std::string& APathName) {
+  char target[PATH_MAX];
+  const std::string link = "/proc/self/fd/" + std::to_string(AHandle);
+  const ssize_t length = readlink(link.c_str(), target, sizeof target);
+  if (length <= 0 || static_cast<size_t>(length) >= sizeof target) return RealLocation(APathName);
+  return std::string(target, static_cast<size_t>(length));
+}
+
+// The file system does not lock files opened this way (NFS refuses an exclusive lock on a file
+// opened for reading); the process's own registry still keeps the file exclusive.
+bool LockUnsupported(int AError) { return AError == EBADF || AError == ENOLCK || AError == EOPNOTSUPP; }
+
 }  // namespace
 
 EFileOpenError::EFileOpenError(int AErrno, const std::string& APathName)
@@ -45,7 +62,9 @@ TFileStream::TFileStream(const std::string& APathName, TFileOpenMode AMode) : FP
     error = EISDIR;
   else if (!S_ISREG(st.st_mode))
     error = EINVAL;
-  else if (flock(FHandle, LOCK_EX | LOCK_NB) != 0)
+  else if (!Register(AMode == TFileOpenMode::fomRead ? TFileUse::Read : TFileUse::Write))
+    error = EWOULDBLOCK;  // another transfer of this process holds it: the same sharing error
+  else if (flock(FHandle, LOCK_EX | LOCK_NB) != 0 && !(AMode == TFileOpenMode::fomRead && LockUnsupported(errno)))
     error = errno;
   else if (fcntl(FHandle, F_SETFL, fcntl(FHandle, F_GETFL) & ~O_NONBLOCK) != 0)
     error = errno;
@@ -55,6 +74,7 @@ TFileStream::TFileStream(const std::string& APathName, TFileOpenMode AMode) : FP
   else if (AMode == TFileOpenMode::fomCreate && st.st_size > 0 && ftruncate(FHandle, 0) != 0)
     error = errno;
   if (error != 0) {
+    Unregister();
     close(FHandle);
     FHandle = -1;
     throw EFileOpenError(error, APathName);
@@ -62,7 +82,22 @@ TFileStream::TFileStream(const std::string& APathName, TFileOpenMode AMode) : FP
 }
 
 TFileStream::~TFileStream() {
+  Unregister();
   if (FHandle >= 0) close(FHandle);  // closing also releases the lock
+}
+
+bool TFileStream::Register(TFileUse AUse) {
+  std::string location = OpenFileLocation(FHandle, FPathName);
+  if (!TOpenFiles::Instance().Acquire(location, AUse)) return false;
+  FLocation = std::move(location);
+  FUse = AUse;
+  return true;
+}
+
+void TFileStream::Unregister() {
+  if (FLocation.empty()) return;
+  TOpenFiles::Instance().Release(FLocation, FUse);
+  FLocation.clear();
 }
 
 int64_t TFileStream::Size() const {

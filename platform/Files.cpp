@@ -8,6 +8,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -205,5 +207,25 @@ bool SetLastWriteTime(const std::string& APath, TDateTime AUTC) { return SetTime
 bool SetLastAccessTime(const std::string& APath, TDateTime AUTC) { return SetTimes(APath, AUTC, false); }
 
 bool SetCreationTime(const std::string&, TDateTime) { return false; }
+
+std::string RealLocation(const std::string& APath) {
+  std::string existing = APath;
+  std::string rest;
+  for (;;) {
+    struct stat st {};
+    if (lstat(existing.c_str(), &st) == 0) {
+      char resolved[PATH_MAX];
+      if (!realpath(existing.c_str(), resolved)) return {};  // a link that leads nowhere
+      std::string location = resolved;
+      if (!rest.empty()) location += (location.back() == '/' ? "" : "/") + rest;
+      return location;
+    }
+    const size_t slash = existing.find_last_of('/');
+    if (slash == std::string::npos || existing.size() <= 1) return {};
+    const std::string name = existing.substr(slash + 1);
+    rest = rest.empty() ? name : name + "/" + rest;
+    existing = slash == 0 ? "/" : existing.substr(0, slash);
+  }
+}
 
 }  // namespace kobix::platform

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "platform/DateTime.h"
+#include "platform/OpenFiles.h"
 
 namespace kobix::platform {
 
@@ -53,8 +54,9 @@ enum class TFileOpenMode {
   fomOpenOrCreate,  // for writing without truncation; a missing file is created (resumed upload)
 };
 
-/// An open regular file held under an exclusive lock, so that no other session of this server
-/// reads or writes it while the stream lives. Errors other than opening throw std::system_error.
+/// An open regular file held under an exclusive lock and recorded in the process's registry of
+/// open files (TOpenFiles), so that no other session of this server reads, writes, deletes or
+/// renames it while the stream lives. Errors other than opening throw std::system_error.
 class TFileStream {
  public:
   /// Throws EFileOpenError when the file cannot be opened, is not a regular file, or is locked.
@@ -76,8 +78,13 @@ class TFileStream {
   void SetSize(int64_t ASize);
 
  private:
+  bool Register(TFileUse AUse);
+  void Unregister();
+
   std::string FPathName;
   int FHandle = -1;
+  std::string FLocation;  // where the file lies, as recorded in the registry; empty when not recorded
+  TFileUse FUse = TFileUse::Read;
 };
 
 /// Deletes a file, link or folder; a folder with everything in it (links inside are not followed).
@@ -86,6 +93,11 @@ bool DeleteEntry(const std::string& APath);
 /// Renames AFrom to ATo, replacing an existing target (a folder target too). Across file
 /// systems the entry is copied and the original deleted. On failure nothing is lost.
 bool MoveEntry(const std::string& AFrom, const std::string& ATo);
+
+/// Where an absolute path really leads, every link resolved. For a missing entry: the real location
+/// of its deepest existing parent followed by the rest of the path. Empty when a link on the way
+/// cannot be resolved (dangling, looping), so that nothing behind it counts as inside anything.
+std::string RealLocation(const std::string& APath);
 
 /// Creates the folder and any missing parents; an existing folder counts as success.
 bool MakeDirectories(const std::string& APath);

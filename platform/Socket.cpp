@@ -101,6 +101,27 @@ TWaitResult WaitWritable(int AHandle, const TWaker* AWaker, int ATimeoutMs) {
   return WaitFor(AHandle, POLLOUT, AWaker, ATimeoutMs);
 }
 
+TWaitResult WaitAny(TWatch* AWatches, size_t ACount, const TWaker* AWaker, int ATimeoutMs) {
+  constexpr size_t MaxWatches = 4;
+  if (ACount > MaxWatches) throw std::system_error(EINVAL, std::generic_category(), "poll");
+  pollfd fds[MaxWatches + 1];
+  for (size_t i = 0; i < ACount; ++i) {
+    AWatches[i].Ready = false;
+    fds[i] = {AWatches[i].Handle, static_cast<short>(AWatches[i].For == TWatchFor::Input ? POLLIN : POLLRDHUP), 0};
+  }
+  const nfds_t count = static_cast<nfds_t>(ACount) + (AWaker ? 1 : 0);
+  if (AWaker) fds[ACount] = {AWaker->Handle(), POLLIN, 0};
+  for (;;) {
+    const int n = poll(fds, count, ATimeoutMs);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) ThrowSystemError("poll");
+    if (n == 0) return TWaitResult::Timeout;
+    if (AWaker && fds[ACount].revents) return TWaitResult::Woken;
+    for (size_t i = 0; i < ACount; ++i) AWatches[i].Ready = fds[i].revents != 0;
+    return TWaitResult::Ready;
+  }
+}
+
 TSocket& TSocket::operator=(TSocket&& AOther) noexcept {
   if (this != &AOther) {
     Close();
@@ -236,6 +257,14 @@ TSocketAddress TSocket::PeerAddress() const {
 void TSocket::SetNoDelay() const {
   const int on = 1;
   setsockopt(FHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void TSocket::SetKeepAlive(int AIdleSeconds, int AIntervalSeconds, int AProbes) const {
+  const int on = 1;
+  setsockopt(FHandle, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+  setsockopt(FHandle, IPPROTO_TCP, TCP_KEEPIDLE, &AIdleSeconds, sizeof AIdleSeconds);
+  setsockopt(FHandle, IPPROTO_TCP, TCP_KEEPINTVL, &AIntervalSeconds, sizeof AIntervalSeconds);
+  setsockopt(FHandle, IPPROTO_TCP, TCP_KEEPCNT, &AProbes, sizeof AProbes);
 }
 
 void TSocket::SetOutOfBandInline() const {

@@ -40,6 +40,18 @@ enum class TWaitResult { Ready, Timeout, Woken };
 TWaitResult WaitReadable(int AHandle, const TWaker* AWaker, int ATimeoutMs);
 TWaitResult WaitWritable(int AHandle, const TWaker* AWaker, int ATimeoutMs);
 
+/// What a wait looks for on one descriptor: bytes to read, or only the peer's end (its close or a
+/// reset) while bytes already waiting stay unread.
+enum class TWatchFor { Input, HangUp };
+struct TWatch {
+  int Handle = -1;
+  TWatchFor For = TWatchFor::Input;
+  bool Ready = false;  // set by WaitAny
+};
+/// Waits until at least one of the descriptors is ready (its Ready is set), the waker fires, or the
+/// time-out passes. A negative time-out waits without limit.
+TWaitResult WaitAny(TWatch* AWatches, size_t ACount, const TWaker* AWaker, int ATimeoutMs);
+
 /// A TCP socket owned by this object and closed with it.
 class TSocket {
  public:
@@ -79,6 +91,9 @@ class TSocket {
   TSocketAddress LocalAddress() const;
   TSocketAddress PeerAddress() const;
   void SetNoDelay() const;
+  /// Lets the host probe an idle connection: after AIdleSeconds without traffic, every
+  /// AIntervalSeconds, and fail it after AProbes unanswered probes.
+  void SetKeepAlive(int AIdleSeconds, int AIntervalSeconds, int AProbes) const;
   /// Keeps urgent (out-of-band) bytes in the ordinary stream at the place they were sent, instead of
   /// taking them out of it: a reader that never asks for urgent data then still sees every byte.
   void SetOutOfBandInline() const;

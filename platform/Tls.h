@@ -142,6 +142,9 @@ class TStreamSocket {
   TSocketAddress PeerAddress() const { return FSocket.PeerAddress(); }
   void SetNoDelay() const { FSocket.SetNoDelay(); }
   void SetOutOfBandInline() const { FSocket.SetOutOfBandInline(); }
+  void SetKeepAlive(int AIdleSeconds, int AIntervalSeconds, int AProbes) const {
+    FSocket.SetKeepAlive(AIdleSeconds, AIntervalSeconds, AProbes);
+  }
 
  private:
   TSocket FSocket;

@@ -1,8 +1,12 @@
 #include "service/FileHandlers.h"
 
 #include "ftp/server/Errors.h"
+#include "platform/OpenFiles.h"
 #include "service/FileInfoUnit.h"
 #include "service/LocalNames.h"
+
+#include <functional>
+#include <vector>
 
 namespace kobix::service {
 
@@ -22,7 +26,8 @@ void CheckWritable(const TFileHandlerSettings& ASettings) {
 // The local path of a virtual path, or the root marker; refused when it does not translate.
 std::string Translate(const TFileHandlerSettings& ASettings, const std::string& APath) {
   std::string local = APath;
-  if (!TranslatePath(ASettings.Aliases, local, LocalNameFromText)) Refuse(AccessDenied);
+  if (!TranslatePath(ASettings.Aliases, local, LocalNameFromText) || !LeadsInside(ASettings.Aliases, local))
+    Refuse(AccessDenied);
   return local;
 }
 
@@ -78,11 +83,29 @@ std::unique_ptr<platform::TFileStream> StoreFile(const TFileHandlerSettings& ASe
   }
 }
 
+namespace {
+
+// Runs AChange unless a transfer holds one of the entries (or, for a folder, anything inside it):
+// a file lock does not stop a delete or a rename, so the registry of open files does. Refuses with
+// AText when an entry is in use or AChange fails.
+void ChangeUnlessInUse(const std::vector<std::string>& ALocals, const char* AText, const std::function<bool()>& AChange) {
+  std::vector<std::string> locations;
+  for (const std::string& local : ALocals) {
+    const std::string location = platform::RealLocation(local);
+    locations.push_back(location.empty() ? local : location);
+  }
+  bool done = false;
+  if (!platform::TOpenFiles::Instance().RunUnlessInUse(locations, [&] { done = AChange(); }) || !done) Refuse(AText);
+}
+
+}  // namespace
+
 void DeleteFile(const TFileHandlerSettings& ASettings, const std::string& APath) {
   CheckWritable(ASettings);
-  const TFileInfo info(TranslateForChange(ASettings, APath));
+  const std::string local = TranslateForChange(ASettings, APath);
+  const TFileInfo info(local);
   if (!info.IsExists()) Refuse(NotFound);
-  if (!info.Delete()) Refuse(AccessError);
+  ChangeUnlessInUse({local}, AccessError, [&] { return info.Delete(); });
 }
 
 void RenameFile(const TFileHandlerSettings& ASettings, const std::string& AOldPath, const std::string& ANewPath) {
@@ -94,7 +117,8 @@ void RenameFile(const TFileHandlerSettings& ASettings, const std::string& AOldPa
   if (from == VirtualRootMarker) Refuse(NotFound);
   const TFileInfo info(from);
   if (!info.IsExists()) Refuse(NotFound);
-  if (!info.MoveTo(to)) Refuse(UnknownError);
+  // A file being transferred can neither be moved away nor replaced.
+  ChangeUnlessInUse({from, to}, UnknownError, [&] { return info.MoveTo(to); });
 }
 
 void MakeDirectory(const TFileHandlerSettings& ASettings, const std::string& APath) {
@@ -104,9 +128,10 @@ void MakeDirectory(const TFileHandlerSettings& ASettings, const std::string& APa
 
 void RemoveDirectory(const TFileHandlerSettings& ASettings, const std::string& APath) {
   CheckWritable(ASettings);
-  const TFileInfo info(TranslateForChange(ASettings, APath));
+  const std::string local = TranslateForChange(ASettings, APath);
+  const TFileInfo info(local);
   if (!info.IsExists() || !info.IsDirectory()) Refuse(NotFound);
-  if (!info.Delete()) Refuse(UnknownError);
+  ChangeUnlessInUse({local}, UnknownError, [&] { return info.Delete(); });
 }
 
 int64_t GetFileSize(const TFileHandlerSettings& ASettings, const std::string& APath) {

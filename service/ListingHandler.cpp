@@ -92,7 +92,8 @@ void ListDirectory(const TFileHandlerSettings& ASettings, const std::string& APa
                    const std::string& ACommand) {
   AListing.DirFormat = ftp::doUnix;
   std::string local = APath;
-  if (!TranslatePath(ASettings.Aliases, local, LocalNameFromText)) Refuse(AccessDenied);
+  if (!TranslatePath(ASettings.Aliases, local, LocalNameFromText) || !LeadsInside(ASettings.Aliases, local))
+    Refuse(AccessDenied);
   if (local == VirtualRootMarker) {
     ListRoot(ASettings, AListing, ACommand);
     return;

@@ -1,5 +1,7 @@
 #include "service/VirtualFolders.h"
 
+#include "platform/Files.h"
+
 namespace kobix::service {
 
 namespace {
@@ -123,6 +125,21 @@ bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath, c
   }
   APath = std::move(local);
   return true;
+}
+
+bool LeadsInside(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal) {
+  if (ALocal == VirtualRootMarker) return true;
+  const std::string location = platform::RealLocation(ALocal);
+  if (location.empty()) return false;
+  for (const TFTPDirectoryAlias& alias : AAliases) {
+    if (alias.Path.empty()) continue;
+    const std::string folder = platform::RealLocation(alias.Path);
+    if (folder.empty()) continue;
+    if (location == folder) return true;
+    const std::string prefix = folder.back() == '/' ? folder : folder + "/";
+    if (location.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
 }
 
 }  // namespace kobix::service

@@ -17,6 +17,11 @@ inline const std::string VirtualRootMarker(1, '\0');
 /// component names no alias or the path would lead outside the alias's folder.
 bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath);
 
+/// True when a local path from TranslatePath (or the root marker) really lies inside the folder of
+/// one of the aliases once links are resolved: a link inside a shared folder that leads elsewhere
+/// on the host is refused like an unknown alias.
+bool LeadsInside(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal);
+
 /// Gives the local name for one component of a virtual path, given the local folder it lies in.
 using TLocalNameLookup = std::function<std::string(const std::string& AParent, const std::string& AName)>;
 

@@ -53,6 +53,15 @@ void StartTransfer(TIdCommand& ACommand, std::unique_ptr<platform::TFileStream> 
   RunDataOperation(ACommand, context.FSSCNOn);
 }
 
+// Gives a file extended for an announced size its former size back.
+void UndoExtension(platform::TFileStream& AStream, int64_t ASizeBeforeExtension) {
+  if (ASizeBeforeExtension < 0) return;
+  try {
+    AStream.SetSize(ASizeBeforeExtension);
+  } catch (const std::exception&) {
+  }
+}
+
 uint32_t MillisecondTick() {
   using namespace std::chrono;
   return static_cast<uint32_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
@@ -169,18 +178,26 @@ void CommandSTOR(TIdCommand& ACommand) {
     return RefuseFile(ACommand, e.what());
   }
   if (!stream) return RefuseFile(ACommand, RSFTPLocalError);
+  // The restart offset serves this one upload, whether or not it can be taken.
+  const int64_t offset = std::max<int64_t>(context.FRESTPos, 0);
+  context.FRESTPos = 0;
+  int64_t sizeBeforeExtension = -1;
   try {
     if (append) {
       stream->Seek(stream->Size());
     } else {
       // An announced size only ever extends the file; the transfer cuts it back to what arrived.
-      if (context.FALLOSize > 0 && stream->Size() < context.FALLOSize) stream->SetSize(context.FALLOSize);
-      stream->Seek(std::max<int64_t>(context.FRESTPos, 0));
-      context.FRESTPos = 0;
+      if (context.FALLOSize > 0 && stream->Size() < context.FALLOSize) {
+        sizeBeforeExtension = stream->Size();
+        stream->SetSize(context.FALLOSize);
+      }
+      stream->Seek(offset);
     }
   } catch (const std::exception& e) {
+    UndoExtension(*stream, sizeBeforeExtension);
     return RefuseFile(ACommand, e.what());
   }
+  context.FDataChannel->FSizeBeforeExtension = sizeBeforeExtension;
   StartTransfer(ACommand, std::move(stream), ftpStor, preliminary);
 }
 

@@ -1,5 +1,6 @@
 #include "ftp/data/DataChannel.h"
 
+#include "ftp/data/DataTransfer.h"
 #include "ftp/server/Errors.h"
 #include "ftp/server/FTPServer.h"
 #include "ftp/server/ReplyTexts.h"
@@ -67,7 +68,17 @@ bool TIdDataChannel::InitOperation(TIdFTPServerContext& AContext, bool) {
     platform::TSocket socket;
     if (FPassive) {
       if (!FListener) throw EIdException("No passive listener.");
-      socket = FListener->Accept(AContext.StopWaker(), AContext.FTPServer().PASVAcceptTimeoutMs);
+      TControlChannelWatch control(AContext, AContext.QueuedLines());
+      try {
+        socket = FListener->Accept(AContext.StopWaker(), AContext.FTPServer().PASVAcceptTimeoutMs, &control);
+      } catch (const EIdSilentException&) {
+        throw;  // the client has gone
+      } catch (const EIdException&) {
+        if (!FStopped || AContext.Stopping()) throw;
+        // ABOR ended the wait: the operation ends with its error reply, the session goes on.
+        WriteReplyNow(AContext, FErrorReply);
+        return false;
+      }
       const std::string peer = socket.PeerAddress().IP;
       if (peer.empty()) {
         // The client reset the connection before it was taken: a failed transfer, and nothing
@@ -90,6 +101,8 @@ bool TIdDataChannel::InitOperation(TIdFTPServerContext& AContext, bool) {
       if (FStopped) throw EIdException("The data connection was aborted.");
       FSocket = platform::TStreamSocket(std::move(socket));
     }
+  } catch (const EIdSilentException&) {
+    throw;  // the client has gone: nobody is left to answer
   } catch (const std::exception&) {
     WriteReplyNow(AContext, FErrorReply);
     throw;

@@ -40,6 +40,9 @@ class TIdDataChannel {
   std::unique_ptr<platform::TFileStream> FStream;  // a file to send or to fill
   std::vector<std::string> FLines;                 // or listing lines (already encoded, no CR LF)
   bool FHasLines = false;
+  /// The file's size before an announced size (ALLO) extended it; -1 when it was not extended.
+  /// Should the data connection never open, the runner gives the file this size back.
+  int64_t FSizeBeforeExtension = -1;
   TIdReplyFTP FOKReply;
   TIdReplyFTP FErrorReply;
   TIdReplyFTP FReply;
@@ -57,9 +60,11 @@ class TIdDataChannel {
   /// Opens the data connection: accepts on the passive listener or connects out. On failure the
   /// error reply is written on the control connection at once and the failure raised again.
   /// Returns false when the passive client came from a foreign address (the 504 refusal has been
-  /// written), had already reset the connection (the error reply has been written), or, with
-  /// PROT P, did not complete a TLS handshake that resumes the control connection's session (522
-  /// written): the operation must not run.
+  /// written), had already reset the connection, ABOR ended the wait for it (the error reply has
+  /// been written), or, with PROT P, did not complete a TLS handshake that resumes the control
+  /// connection's session (522 written): the operation must not run. While it waits for the
+  /// passive client the control connection is served as during a transfer; a client that leaves
+  /// ends the wait with a silent error.
   bool InitOperation(TIdFTPServerContext& AContext, bool AConnectMode);
 
   /// The open data connection (after InitOperation), plain or TLS.
@@ -86,8 +91,9 @@ class TIdDataChannel {
 TIdDataChannel& NewDataChannel(TIdFTPServerContext& AContext, bool APassive);
 
 /// Runs the operation the session's data channel was prepared for: opens the data connection,
-/// moves the bytes while answering ABOR and STAT, sends the final reply, runs the commands that
-/// arrived meanwhile, and destroys the channel. Does nothing without a data channel.
+/// moves the bytes while answering ABOR and STAT, sends the final reply and destroys the channel.
+/// The commands that arrived meanwhile wait in the session's queue for the session loop. Does
+/// nothing without a data channel.
 void RunDataOperation(TIdCommand& ACommand, bool AConnectMode);
 
 /// True when the session's data connections carry TLS (PROT P on a protected control connection).

@@ -20,17 +20,13 @@ void Transfer(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQ
   }
 }
 
-// Runs the lines that arrived during the transfer, in order, through the main command table.
-void RunQueuedCommands(TIdFTPServerContext& AContext, const TCommandQueue& AQueue) {
-  TIdTCPConnection& connection = AContext.Connection();
-  for (const std::string& line : AQueue) {
-    if (!connection.Connected()) return;
-    std::string params;
-    const TIdCommandHandler* handler = AContext.FTPServer().CommandHandlers().Find(line, params);
-    if (!handler)
-      SendUnknownCommandReply(AContext, line);
-    else if (DoCommand(AContext, *handler, line, params))
-      connection.Disconnect();
+// An upload whose data connection never opened leaves its file as it found it: an extension for an
+// announced size is taken back.
+void UndoExtension(TIdDataChannel& AChannel) {
+  if (!AChannel.FStream || AChannel.FSizeBeforeExtension < 0) return;
+  try {
+    AChannel.FStream->SetSize(AChannel.FSizeBeforeExtension);
+  } catch (const std::exception&) {
   }
 }
 
@@ -40,20 +36,27 @@ void RunDataOperation(TIdCommand& ACommand, bool AConnectMode) {
   TIdFTPServerContext& context = FTPContext(ACommand);
   TIdDataChannel* channel = context.FDataChannel.get();
   if (!channel) return;
-  // The channel, its payload and its connection go with the operation, however it ends.
+  // The channel, its payload and its connection go with the operation, however it ends; it is gone
+  // before the queued commands run, so that a queued PASV or PORT arranges a fresh one that stays.
   struct TDropChannel {
     TIdFTPServerContext& Context;
-    bool Armed = true;
-    ~TDropChannel() {
-      if (Armed) Context.DropDataChannel();
-    }
+    ~TDropChannel() { Context.DropDataChannel(); }
   } dropChannel{context};
 
-  TCommandQueue queue;
+  // Lines that arrive meanwhile join the session's queue; the session loop runs them after the
+  // final reply.
+  TCommandQueue& queue = context.QueuedLines();
   channel->FOperationRunning = true;
   // A failure to open the connection has written the error reply and leaves the command: the
   // session ends.
-  if (!channel->InitOperation(context, AConnectMode)) return;
+  bool opened = false;
+  try {
+    opened = channel->InitOperation(context, AConnectMode);
+  } catch (const std::exception&) {
+    UndoExtension(*channel);
+    throw;
+  }
+  if (!opened) return UndoExtension(*channel);
 
   try {
     Transfer(context, *channel, queue);
@@ -71,11 +74,6 @@ void RunDataOperation(TIdCommand& ACommand, bool AConnectMode) {
     ACommand.Reply = channel->FReply;
     ACommand.SendReply();
   }
-  // The channel is gone before the queued commands run, so that a queued PASV or PORT arranges a
-  // fresh one that stays.
-  dropChannel.Armed = false;
-  context.DropDataChannel();
-  RunQueuedCommands(context, queue);
 }
 
 }  // namespace kobix::ftp

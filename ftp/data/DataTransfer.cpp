@@ -83,32 +83,68 @@ void SendFileDeflated(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, T
   deflater->Finish([&](const char* AData, size_t ASize) { SendData(AChannel, AData, ASize); });
 }
 
+// Waits until the data connection has bytes (or has ended), serving the control connection
+// meanwhile.
+void WaitForData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TIdControlWatch& AControl) {
+  for (;;) {
+    CheckOpen(AChannel);
+    // Bytes that TLS has already decrypted are not seen by a wait on the socket.
+    if (AChannel.Connection().Pending()) return;
+    if (AControl.Pending()) {
+      AControl.Serve();
+      continue;
+    }
+    platform::TWatch watches[2] = {{AChannel.Connection().Handle(), platform::TWatchFor::Input}, AControl.Watch()};
+    if (platform::WaitAny(watches, 2, &AContext.StopWaker(), -1) == platform::TWaitResult::Woken)
+      throw EIdSocketError("The server is stopping.");
+    if (watches[1].Ready) AControl.Serve();
+    if (watches[0].Ready) return;
+  }
+}
+
 }  // namespace
 
 void PollControlChannel(TIdFTPServerContext& AContext, TCommandQueue& AQueue, int ATimeoutMs) {
   TIdTCPConnection& connection = AContext.Connection();
-  if (!connection.WaitForInput(ATimeoutMs)) return;
+  bool closed;
   std::string bytes;
-  TLineResult result;
-  try {
-    result = ReadCommandLine(connection, bytes);
-  } catch (const EIdException&) {
-    result = TLineResult::Closed;  // closed in the middle of a line, or a line past the bound
+  if (AQueue.Full()) {
+    closed = connection.PeerHungUp();
+  } else {
+    if (!connection.WaitForInput(ATimeoutMs)) return;
+    TLineResult result;
+    try {
+      result = ReadCommandLine(connection, bytes);
+    } catch (const EIdException&) {
+      result = TLineResult::Closed;  // closed in the middle of a line, or a line past the bound
+    }
+    closed = result == TLineResult::Closed || !connection.Connected();
   }
-  if (result == TLineResult::Closed || !connection.Connected()) {
+  if (closed) {
     connection.Disconnect();
     if (AContext.FDataChannel) AContext.FDataChannel->Stop();
     throw EIdConnClosedGracefully();
   }
   if (bytes.empty()) return;
-  const std::string line = DecodeText(bytes, connection.Encoding());
+  std::string line = DecodeText(bytes, connection.Encoding());
   std::string params;
   const TIdCommandHandler* handler = AContext.FTPServer().DataChannelCommands().Find(line, params);
   if (handler)
     DoCommand(AContext, *handler, line, params);
   else
-    AQueue.push_back(line);
+    AQueue.Push(std::move(line));
 }
+
+platform::TWatch TControlChannelWatch::Watch() const {
+  return {FContext.Connection().Handle(), FQueue.Full() ? platform::TWatchFor::HangUp : platform::TWatchFor::Input};
+}
+
+bool TControlChannelWatch::Pending() const {
+  const TIdTCPConnection& connection = FContext.Connection();
+  return !connection.Connected() || (connection.InputBuffered() && !FQueue.Full());
+}
+
+void TControlChannelWatch::Serve() { PollControlChannel(FContext, FQueue); }
 
 void SendStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
   if (AContext.FDataMode == dmDeflate)
@@ -136,7 +172,11 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   if (AContext.FDataMode == dmDeflate) inflater = std::make_unique<TZInflater>(AContext.FZLibWindowBits);
   const TByteSink toFile = [&](const char* AData, size_t ASize) { stream.Write(AData, ASize); };
   std::unique_ptr<char[]> buffer(new char[ReceiveBufferSize]);
+  TControlChannelWatch control(AContext, AQueue);
   for (;;) {
+    // The control connection is watched while the client sends nothing, too: ABOR and STAT are
+    // answered, and a client that leaves ends the wait.
+    WaitForData(AContext, AChannel, control);
     size_t count;
     try {
       count = AChannel.Connection().Receive(buffer.get(), ReceiveBufferSize);

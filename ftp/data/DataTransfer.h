@@ -1,20 +1,31 @@
 #pragma once
 
-#include <string>
-#include <vector>
+#include "ftp/data/ControlWatch.h"
+#include "ftp/server/CommandQueue.h"
 
 namespace kobix::ftp {
 
 class TIdFTPServerContext;
 class TIdDataChannel;
 
-/// Lines read from the control connection during a transfer, answered after its final reply.
-using TCommandQueue = std::vector<std::string>;
-
 /// Looks at the control connection without blocking longer than ATimeoutMs. A waiting ABOR or STAT
-/// is executed at once; any other line is queued. When the control connection has gone, the
-/// channel is stopped and a silent error raised: nobody is left to answer.
+/// is executed at once; any other line is queued. Once the queue is full no line is read (the
+/// client waits until the transfer ends), only a close is looked for. When the control connection
+/// has gone, the channel is stopped and a silent error raised: nobody is left to answer.
 void PollControlChannel(TIdFTPServerContext& AContext, TCommandQueue& AQueue, int ATimeoutMs = 0);
+
+/// The control connection of a session during a data operation, polled through PollControlChannel.
+class TControlChannelWatch final : public TIdControlWatch {
+ public:
+  TControlChannelWatch(TIdFTPServerContext& AContext, TCommandQueue& AQueue) : FContext(AContext), FQueue(AQueue) {}
+  platform::TWatch Watch() const override;
+  bool Pending() const override;
+  void Serve() override;
+
+ private:
+  TIdFTPServerContext& FContext;
+  TCommandQueue& FQueue;
+};
 
 // The transfer loops of the runner. Each raises when the transfer fails; the caller closes the
 // data connection and picks the final reply.

@@ -74,7 +74,7 @@ void TIdSimpleServer::BeginListen() {
   FAborted = false;
 }
 
-platform::TSocket TIdSimpleServer::Accept(const platform::TWaker& AStopWaker, int ATimeoutMs) {
+platform::TSocket TIdSimpleServer::Accept(const platform::TWaker& AStopWaker, int ATimeoutMs, TIdControlWatch* AControl) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(ATimeoutMs);
   for (;;) {
@@ -86,10 +86,18 @@ platform::TSocket TIdSimpleServer::Accept(const platform::TWaker& AStopWaker, in
     }
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) throw EIdException(std::string(RSFTPDataConnTimeout));
+    if (AControl && AControl->Pending()) {
+      AControl->Serve();
+      continue;
+    }
     const int slice = static_cast<int>(std::min<long long>(left, AcceptWait));
-    const platform::TWaitResult result = platform::WaitReadable(handle, &AStopWaker, slice);
+    platform::TWatch watches[2] = {{handle, platform::TWatchFor::Input}};
+    if (AControl) watches[1] = AControl->Watch();
+    const platform::TWaitResult result = platform::WaitAny(watches, AControl ? 2 : 1, &AStopWaker, slice);
     if (result == platform::TWaitResult::Woken) throw EIdException("The server is stopping.");
     if (result == platform::TWaitResult::Timeout) continue;
+    if (AControl && watches[1].Ready) AControl->Serve();
+    if (!watches[0].Ready) continue;
     // Only this thread closes the listener, so its handle stays valid here without the lock (which
     // Abort needs to wake a blocked accept).
     platform::TSocket socket;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftp/data/ControlWatch.h"
 #include "platform/Socket.h"
 
 #include <atomic>
@@ -35,7 +36,8 @@ class TIdSimpleServer {
 
   /// Waits up to ATimeoutMs for the client, ending early when the waker fires or Abort is called,
   /// accepts it and closes the listening socket. Throws EIdException when no connection came.
-  platform::TSocket Accept(const platform::TWaker& AStopWaker, int ATimeoutMs);
+  /// With AControl, the control connection is served during the wait.
+  platform::TSocket Accept(const platform::TWaker& AStopWaker, int ATimeoutMs, TIdControlWatch* AControl = nullptr);
 
   /// Ends a wait in Accept and stops listening; safe from another thread.
   void Abort();

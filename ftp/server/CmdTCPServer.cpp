@@ -53,6 +53,10 @@ void TIdCmdTCPServer::DoConnect(TIdContext& AContext) { SendGreeting(AContext); 
 
 bool TIdCmdTCPServer::DoExecute(TIdContext& AContext) {
   TIdTCPConnection& connection = AContext.Connection();
+  // Lines that arrived during a data operation come first, in arrival order; each runs here, on
+  // the session loop, so a queued transfer never nests inside the one that queued it.
+  std::string queued;
+  if (AContext.QueuedLines().Pop(queued)) return Dispatch(AContext, queued);
   std::string bytes;
   try {
     const TLineResult result = ReadCommandLine(connection, bytes, CommandWaitLimit(AContext));
@@ -69,14 +73,18 @@ bool TIdCmdTCPServer::DoExecute(TIdContext& AContext) {
     return false;
   }
   if (bytes.empty()) return connection.Connected();
-  const std::string line = DecodeText(bytes, connection.Encoding());
+  return Dispatch(AContext, DecodeText(bytes, connection.Encoding()));
+}
+
+bool TIdCmdTCPServer::Dispatch(TIdContext& AContext, const std::string& ALine) {
+  TIdTCPConnection& connection = AContext.Connection();
   std::string params;
-  const TIdCommandHandler* handler = FCommandHandlers.Find(line, params);
+  const TIdCommandHandler* handler = FCommandHandlers.Find(ALine, params);
   if (!handler) {
-    SendUnknownCommandReply(AContext, line);
+    SendUnknownCommandReply(AContext, ALine);
     return connection.Connected();
   }
-  if (DoCommand(AContext, *handler, line, params)) connection.Disconnect();
+  if (DoCommand(AContext, *handler, ALine, params)) connection.Disconnect();
   return connection.Connected();
 }
 

@@ -29,6 +29,9 @@ class TIdCmdTCPServer : public TIdCustomTCPServer {
   void DoConnect(TIdContext& AContext) override;
   bool DoExecute(TIdContext& AContext) override;
   void DoMaxConnectionsExceeded(TIdTCPConnection& AConnection) override;
+  /// Runs one decoded command line through the main command table; returns whether the
+  /// connection is still up.
+  bool Dispatch(TIdContext& AContext, const std::string& ALine);
 
   /// Sets the session text encoding before the greeting.
   virtual void InitConnection(TIdContext&) {}

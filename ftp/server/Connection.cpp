@@ -6,11 +6,17 @@ namespace kobix::ftp {
 
 namespace {
 constexpr size_t ReceiveChunkSize = 4096;
+// A client that vanished without closing (a sleeping phone, a pulled cable) is found by the host's
+// probes within about two minutes of silence and its session ends, freeing its slot.
+constexpr int KeepAliveIdleSeconds = 60;
+constexpr int KeepAliveIntervalSeconds = 10;
+constexpr int KeepAliveProbes = 6;
 }
 
 TIdTCPConnection::TIdTCPConnection(platform::TSocket ASocket, const platform::TWaker* AStopWaker)
     : FSocket(platform::TStreamSocket(std::move(ASocket))), FStopWaker(AStopWaker), FPeer(FSocket.PeerAddress()), FLocal(FSocket.LocalAddress()) {
   FSocket.SetNoDelay();
+  FSocket.SetKeepAlive(KeepAliveIdleSeconds, KeepAliveIntervalSeconds, KeepAliveProbes);
   // Clients send the Telnet Synch of an abort (IAC DM, or their whole ABOR line) as urgent data;
   // kept in the stream, it reaches the Telnet filter in order instead of vanishing from it.
   FSocket.SetOutOfBandInline();
@@ -33,6 +39,12 @@ bool TIdTCPConnection::WaitForInput(int ATimeoutMs) {
   if (!Connected()) return true;
   if (FSocket.Pending()) return true;
   return platform::WaitReadable(FSocket.Handle(), FStopWaker, ATimeoutMs) != platform::TWaitResult::Timeout;
+}
+
+bool TIdTCPConnection::PeerHungUp() const {
+  if (!Connected()) return true;
+  platform::TWatch watch{FSocket.Handle(), platform::TWatchFor::HangUp};
+  return platform::WaitAny(&watch, 1, nullptr, 0) == platform::TWaitResult::Ready;
 }
 
 void TIdTCPConnection::FillInput() {

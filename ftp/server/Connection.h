@@ -36,6 +36,10 @@ class TIdTCPConnection {
   /// without blocking, or the peer has closed (the next read then reports it).
   bool WaitForInput(int ATimeoutMs);
   bool InputBuffered() const { return FInputPos < FInput.size(); }
+  /// True when the peer has closed or reset the connection, without reading what waits in it.
+  bool PeerHungUp() const;
+  /// The socket's descriptor, for waits that watch it together with others.
+  int Handle() const { return FSocket.Handle(); }
   /// Reads one byte, waiting as long as needed. Throws EIdConnClosedGracefully when the peer has
   /// closed and EIdSocketError when the connection failed or was closed by the stop.
   uint8_t ReadByte();

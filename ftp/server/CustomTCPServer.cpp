@@ -15,15 +15,28 @@ std::string BindErrorText(const std::system_error& AError) {
   return "Could not bind socket. " + platform::SystemErrorText(AError.code().value()) + ".";
 }
 
+// The host is out of descriptors or memory for a new connection.
+bool OutOfResources(const std::exception& AError) {
+  const auto* error = dynamic_cast<const std::system_error*>(&AError);
+  if (!error) return false;
+  const int code = error->code().value();
+  return code == EMFILE || code == ENFILE || code == ENOBUFS || code == ENOMEM;
+}
+
+// The pause of the listener after such a failure.
+constexpr int AcceptBackOffMs = 100;
+
 }  // namespace
 
 TIdContext::TIdContext(TIdCustomTCPServer& AServer, platform::TSocket ASocket)
-    : FServer(AServer), FConnection(std::make_unique<TIdTCPConnection>(std::move(ASocket), &FStopWaker)) {}
+    : FServer(AServer),
+      FStopWaker(AServer.SessionStopWaker()),
+      FConnection(std::make_unique<TIdTCPConnection>(std::move(ASocket), FStopWaker.get())) {}
 
 TIdContext::~TIdContext() = default;
 
 bool TIdContext::SleepUnlessStopped(int AMilliseconds) const {
-  return platform::WaitReadable(FStopWaker.Handle(), nullptr, AMilliseconds) == platform::TWaitResult::Timeout;
+  return platform::WaitReadable(FStopWaker->Handle(), nullptr, AMilliseconds) == platform::TWaitResult::Timeout;
 }
 
 TIdCustomTCPServer::TIdCustomTCPServer() = default;
@@ -36,6 +49,12 @@ void TIdCustomTCPServer::SetActive(bool AValue) {
     Start();
   else
     Stop();
+}
+
+std::shared_ptr<const platform::TWaker> TIdCustomTCPServer::SessionStopWaker() {
+  std::lock_guard lock(FSessionWakerLock);
+  if (!FSessionWaker) FSessionWaker = std::make_shared<platform::TWaker>();
+  return FSessionWaker;
 }
 
 void TIdCustomTCPServer::Start() {
@@ -65,6 +84,10 @@ void TIdCustomTCPServer::Start() {
   }
   FBoundPort = FListeners.front().LocalAddress().Port;
   FListenerWaker = std::make_unique<platform::TWaker>();
+  {
+    std::lock_guard lock(FSessionWakerLock);
+    FSessionWaker = std::make_shared<platform::TWaker>();
+  }
   for (auto& listener : FListeners) FListenerThreads.emplace_back(&TIdCustomTCPServer::ListenerRun, this, &listener);
   FActive = true;
 }
@@ -77,11 +100,14 @@ void TIdCustomTCPServer::Stop() {
   FListeners.clear();
   FListenerWaker.reset();
   {
+    // A waker fires for good: the sessions of the next activation get a fresh one.
+    std::lock_guard lock(FSessionWakerLock);
+    if (FSessionWaker) FSessionWaker->Wake();
+    FSessionWaker.reset();
+  }
+  {
     std::lock_guard lock(FContextsLock);
-    for (TIdContext* context : FContexts) {
-      context->FStopWaker.Wake();
-      DoTerminateContext(*context);
-    }
+    for (TIdContext* context : FContexts) DoTerminateContext(*context);
   }
   for (;;) {
     std::list<TSessionThread> threads;
@@ -101,10 +127,12 @@ void TIdCustomTCPServer::WithContexts(const std::function<void(const std::vector
 
 void TIdCustomTCPServer::ListenerRun(platform::TSocket* AListener) {
   for (;;) {
+    bool backOff = false;
     try {
       if (platform::WaitReadable(AListener->Handle(), FListenerWaker.get(), -1) == platform::TWaitResult::Woken) return;
       AcceptOne(*AListener);
     } catch (const std::exception& e) {
+      backOff = OutOfResources(e);
       if (OnListenException) {
         try {
           OnListenException(e);
@@ -112,6 +140,10 @@ void TIdCustomTCPServer::ListenerRun(platform::TSocket* AListener) {
         }
       }
     }
+    // Without descriptors or memory the waiting connection stays in the queue and the listener
+    // would find it ready again at once: it pauses instead of spinning, until sessions end.
+    if (backOff && platform::WaitReadable(FListenerWaker->Handle(), nullptr, AcceptBackOffMs) != platform::TWaitResult::Timeout)
+      return;
   }
 }
 

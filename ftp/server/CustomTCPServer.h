@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ftp/server/CommandQueue.h"
 #include "ftp/server/Connection.h"
 #include "platform/Socket.h"
 
@@ -18,6 +19,8 @@ class TIdCustomTCPServer;
 
 /// One session: the control connection, owned, and the waker that the engine's stop fires so that
 /// every blocking wait of the session (a read, a passive accept, the failed-login pause) ends at once.
+/// The waker is the engine's, shared by all sessions of one activation: a session costs one
+/// descriptor, its socket.
 class TIdContext {
  public:
   TIdContext(TIdCustomTCPServer& AServer, platform::TSocket ASocket);
@@ -26,16 +29,19 @@ class TIdContext {
   TIdTCPConnection& Connection() { return *FConnection; }
   const TIdTCPConnection& Connection() const { return *FConnection; }
   TIdCustomTCPServer& Server() { return FServer; }
-  const platform::TWaker& StopWaker() const { return FStopWaker; }
-  bool Stopping() const { return FStopWaker.Woken(); }
+  const platform::TWaker& StopWaker() const { return *FStopWaker; }
+  bool Stopping() const { return FStopWaker->Woken(); }
+  /// Lines that arrived during a data operation, run by the session loop before it reads again.
+  TCommandQueue& QueuedLines() { return FQueuedLines; }
   /// Sleeps, but returns early (false) when the engine stops.
   bool SleepUnlessStopped(int AMilliseconds) const;
 
  private:
   friend class TIdCustomTCPServer;
   TIdCustomTCPServer& FServer;
-  platform::TWaker FStopWaker;
+  std::shared_ptr<const platform::TWaker> FStopWaker;
   std::unique_ptr<TIdTCPConnection> FConnection;
+  TCommandQueue FQueuedLines;
 };
 
 enum TIdReuseSocket { rsOSDependent, rsTrue, rsFalse };
@@ -84,6 +90,9 @@ class TIdCustomTCPServer {
   TContextEvent OnConnect, OnDisconnect;
   TExceptionEvent OnException;
   TListenExceptionEvent OnListenException;
+
+  /// The waker the next stop fires for every session of this activation.
+  std::shared_ptr<const platform::TWaker> SessionStopWaker();
 
   /// Calls AVisit with the live sessions, in order, under the session-list lock.
   void WithContexts(const std::function<void(const std::vector<TIdContext*>&)>& AVisit);
@@ -134,6 +143,9 @@ class TIdCustomTCPServer {
   std::vector<platform::TSocket> FListeners;
   std::vector<std::thread> FListenerThreads;
   std::unique_ptr<platform::TWaker> FListenerWaker;
+
+  std::mutex FSessionWakerLock;  // guards FSessionWaker
+  std::shared_ptr<platform::TWaker> FSessionWaker;
 
   std::mutex FContextsLock;  // guards FContexts
   std::vector<TIdContext*> FContexts;

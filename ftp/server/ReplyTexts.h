@@ -9,6 +9,7 @@ namespace kobix::ftp {
 
 // Shared by many commands
 inline constexpr std::string_view RSFTPUserNotLoggedIn = "Not logged in.";
+inline constexpr std::string_view RSFTPAccessDenied = "Access denied.";
 inline constexpr std::string_view RSFTPFileActionNotTaken = "Requested file action not taken.";
 inline constexpr std::string_view RSFTPCmdNotImplemented = "\"%s\" Command not implemented.";
 inline constexpr std::string_view RSFTPInvalidNumberArgs = "Invalid number of arguments %s";

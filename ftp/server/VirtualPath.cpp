@@ -1,6 +1,8 @@
 #include "ftp/server/VirtualPath.h"
 
+#include "ftp/server/Errors.h"
 #include "ftp/server/FTPContext.h"
+#include "ftp/server/ReplyTexts.h"
 
 namespace kobix::ftp {
 
@@ -60,7 +62,9 @@ std::string ResolveVirtualPath(const std::string& ACurrentDir, std::string_view 
 }
 
 std::string ResolveVirtualPath(const TIdFTPServerContext& AContext, std::string_view AText) {
-  return ResolveVirtualPath(AContext.FCurrentDir, AText);
+  std::string path = ResolveVirtualPath(AContext.FCurrentDir, AText);
+  if (path.size() > MaxVirtualPathLength) throw EIdException(std::string(RSFTPAccessDenied));
+  return path;
 }
 
 std::string CollapseSeparators(std::string_view AText) {

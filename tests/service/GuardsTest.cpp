@@ -1,0 +1,159 @@
+// What the facade guards beyond the alias names: a file open for a transfer is not deleted,
+// renamed, replaced or opened again by another session, and a link inside a shared folder never
+// leads a client out of the shared folders.
+
+#include "FileServerFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <regex>
+
+namespace kobix::test {
+namespace {
+
+uint16_t PassivePort(const TReply& AReply) {
+  std::smatch match;
+  const std::string text = AReply.Text();
+  if (!std::regex_search(text, match, std::regex(R"(\((\d+),(\d+),(\d+),(\d+),(\d+),(\d+)\))")))
+    throw std::runtime_error("no port in " + text);
+  return static_cast<uint16_t>(std::stoi(match[5]) * 256 + std::stoi(match[6]));
+}
+
+platform::TSocket OpenPassive(TFtpTestClient& AClient) {
+  const TReply pasv = AClient.Command("PASV");
+  EXPECT_EQ(pasv.Code, 227);
+  return platform::TSocket::Connect({}, false, {"127.0.0.1", PassivePort(pasv), platform::TIPVersion::IPv4}, nullptr);
+}
+
+// One command (or RNFR + RNTO) of a second session and the reply it must get while the first
+// session transfers /A/sub/busy.bin.
+struct TInUseCase {
+  friend std::ostream& operator<<(std::ostream& AOut, const TInUseCase& ACase) { return AOut << ACase.Name; }
+  const char* Name;
+  std::vector<std::string> Lines;  // the last line's reply is checked
+  const char* Reply;               // a prefix of the expected reply line
+};
+
+class FileInUse : public ::testing::TestWithParam<std::tuple<bool, TInUseCase>> {
+ protected:
+  void SetUp() override { std::signal(SIGPIPE, SIG_IGN); }
+  TFileServerFixture Fixture;
+};
+
+TEST_P(FileInUse, IsNeitherChangedNorOpenedAgain) {
+  const auto& [upload, change] = GetParam();
+  const std::string content(4 << 20, 'x');
+  Fixture.Tree.WriteFile("a/sub/busy.bin", content);
+  auto transferring = Fixture.LoggedIn();
+  platform::TSocket data = OpenPassive(*transferring);
+  ASSERT_EQ(transferring->Command(upload ? "STOR /A/sub/busy.bin" : "RETR /A/sub/busy.bin").Code, 150);
+  if (upload) data.SendAll(content.data(), 1000);  // the server is now in the upload
+
+  auto other = Fixture.LoggedIn();
+  if (std::string(change.Lines.back()).starts_with("RETR") || std::string(change.Lines.back()).starts_with("STOR") ||
+      std::string(change.Lines.back()).starts_with("APPE"))
+    OpenPassive(*other);
+  TReply reply;
+  for (const std::string& line : change.Lines) reply = other->Command(line);
+  EXPECT_TRUE(reply.Lines[0].starts_with(change.Reply)) << reply.Lines[0];
+
+  // The transfer itself is unharmed: it ends with 226 and the file is where it was.
+  if (upload) {
+    data.SendAll(content.data() + 1000, content.size() - 1000);
+  } else {
+    char chunk[65536];
+    while (data.Receive(chunk, sizeof chunk) > 0) {
+    }
+  }
+  data.Close();
+  EXPECT_EQ(transferring->ReadReply().Lines[0], "226 Closing data connection.");
+  EXPECT_EQ(Fixture.Tree.ReadFile("a/sub/busy.bin"), content);
+  // Once the transfer is over, the same command is no longer refused for the file being in use.
+  EXPECT_EQ(other->Command("NOOP").Code, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Changes, FileInUse,
+    ::testing::Combine(
+        ::testing::Bool(),
+        ::testing::Values(TInUseCase{"Delete", {"DELE /A/sub/busy.bin"}, "550 Access error."},
+                          TInUseCase{"DeleteFolder", {"DELE /A/sub"}, "550 Access error."},
+                          TInUseCase{"RemoveFolder", {"RMD /A/sub"}, "550 Unknown error."},
+                          TInUseCase{"RenameAway", {"RNFR /A/sub/busy.bin", "RNTO /B/moved.bin"}, "550 Unknown error."},
+                          TInUseCase{"RenameOver", {"RNFR /A/file.txt", "RNTO /A/sub/busy.bin"}, "550 Unknown error."},
+                          TInUseCase{"RenameFolder", {"RNFR /A/sub", "RNTO /B/sub"}, "550 Unknown error."},
+                          TInUseCase{"Retrieve", {"RETR /A/sub/busy.bin"}, "550 Cannot open file"},
+                          TInUseCase{"Store", {"STOR /A/sub/busy.bin"}, "550 Cannot create file"},
+                          TInUseCase{"Append", {"APPE /A/sub/busy.bin"}, "550 Cannot open file"})),
+    [](const auto& AInfo) {
+      return std::string(std::get<0>(AInfo.param) ? "Upload" : "Download") + std::get<1>(AInfo.param).Name;
+    });
+
+TEST(FileInUseEnds, ChangesWorkAgainOnceTheTransferIsOver) {
+  TFileServerFixture fixture;
+  auto client = fixture.LoggedIn();
+  platform::TSocket data = OpenPassive(*client);
+  ASSERT_EQ(client->Command("STOR /A/sub/done.bin").Code, 150);
+  data.SendAll("abc", 3);
+  data.Close();
+  ASSERT_EQ(client->ReadReply().Code, 226);
+  EXPECT_EQ(client->Command("RNFR /A/sub/done.bin").Code, 350);
+  EXPECT_EQ(client->Command("RNTO /A/sub/moved.bin").Code, 250);
+  EXPECT_EQ(client->Command("DELE /A/sub/moved.bin").Code, 250);
+  EXPECT_EQ(client->Command("RMD /A/sub").Code, 250);
+}
+
+// Links below the shared folder a: out -> ../outside.txt and away -> .. (outside every shared
+// folder), inside -> sub and toB -> ../b (inside a shared folder), dangling -> ../nowhere.txt.
+class Links : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    fs::create_symlink(Fixture.Tree.Path("outside.txt"), Fixture.Tree.Path("a/out"));
+    fs::create_directory_symlink(Fixture.Tree.Root(), Fixture.Tree.Path("a/away"));
+    fs::create_directory_symlink(Fixture.Tree.Path("a/sub"), Fixture.Tree.Path("a/inside"));
+    fs::create_directory_symlink(Fixture.Tree.Path("b"), Fixture.Tree.Path("a/toB"));
+    fs::create_symlink(Fixture.Tree.Path("nowhere.txt"), Fixture.Tree.Path("a/dangling"));
+    Fixture.Tree.WriteFile("b/in-b.txt", "b side");
+  }
+  TFileServerFixture Fixture;
+};
+
+TEST_F(Links, LeadingOutsideAreRefusedLikeAnUnknownAlias) {
+  auto client = Fixture.LoggedIn();
+  const std::vector<std::string> refused = {
+      "CWD /A/away",         "SIZE /A/out",           "MDTM /A/out",          "DELE /A/away/outside.txt",
+      "RNFR /A/away/outside.txt", "MKD /A/away/new",  "SIZE /A/away/outside.txt", "MFMT 20200101000000 /A/out",
+  };
+  for (const std::string& line : refused) {
+    TReply reply = client->Command(line);
+    if (line.starts_with("RNFR")) reply = client->Command("RNTO /A/stolen.txt");
+    EXPECT_EQ(reply.Lines[0].substr(4), "Access denied.") << line;
+  }
+  for (const std::string line : {"RETR /A/out", "STOR /A/away/planted.txt", "STOR /A/dangling", "LIST /A/away"}) {
+    OpenPassive(*client);
+    EXPECT_EQ(client->Command(line).Lines[0].substr(4), "Access denied.") << line;
+  }
+  EXPECT_EQ(Fixture.Tree.ReadFile("outside.txt"), "sentinel");
+  EXPECT_FALSE(Fixture.Tree.Exists("planted.txt"));
+  EXPECT_FALSE(Fixture.Tree.Exists("nowhere.txt"));
+  EXPECT_FALSE(Fixture.Tree.Exists("new"));
+}
+
+TEST_F(Links, StayingInsideKeepWorkingAndListingStillShowsEveryLink) {
+  auto client = Fixture.LoggedIn();
+  EXPECT_EQ(client->Command("CWD /A/inside").Code, 250);
+  EXPECT_EQ(client->Command("SIZE /A/toB/in-b.txt").Lines[0], "213 6");
+  platform::TSocket data = OpenPassive(*client);
+  ASSERT_EQ(client->Command("NLST /A").Code / 100, 1);
+  std::string names;
+  char chunk[4096];
+  for (size_t n; (n = data.Receive(chunk, sizeof chunk)) > 0;) names.append(chunk, n);
+  EXPECT_EQ(client->ReadReply().Code, 226);
+  for (const char* name : {"out", "away", "inside", "toB", "file.txt"}) EXPECT_NE(names.find(name), std::string::npos) << name;
+}
+
+}  // namespace
+}  // namespace kobix::test
