@@ -12,13 +12,13 @@ auto FindPort(std::vector<TPeerMap::TEntry>& AEntries, uint16_t APort) {
 
 }  // namespace
 
-void TPeerMap::Set(uint16_t APort, uint32_t AIP) {
+void TPeerMap::Set(uint16_t APort, TIPAddress AIP) {
   std::lock_guard lock(FLock);
   auto entry = FindPort(FEntries, APort);
   if (entry != FEntries.end())
-    entry->second = AIP;
+    entry->second = std::move(AIP);
   else
-    FEntries.emplace_back(APort, AIP);
+    FEntries.emplace_back(APort, std::move(AIP));
 }
 
 void TPeerMap::Remove(uint16_t APort) {
@@ -27,7 +27,7 @@ void TPeerMap::Remove(uint16_t APort) {
   if (entry != FEntries.end()) FEntries.erase(entry);
 }
 
-std::optional<uint32_t> TPeerMap::Find(uint16_t APort) const {
+std::optional<TIPAddress> TPeerMap::Find(uint16_t APort) const {
   std::lock_guard lock(FLock);
   for (const TEntry& entry : FEntries)
     if (entry.first == APort) return entry.second;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log/IPAddress.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -9,19 +11,19 @@
 
 namespace kobix::log {
 
-/// The connected clients, keyed by remote port: port → IPv4 address. Entries keep the order in
+/// The connected clients, keyed by remote port: port → address (IPv4 or IPv6). Entries keep the order in
 /// which their ports first arrived, which is the order the user list shows. The window changes the
 /// map on its own thread while connection threads look ports up to attribute trace lines, so every
 /// operation takes the map's lock and a lookup never sees the map half-changed.
 class TPeerMap {
  public:
-  using TEntry = std::pair<uint16_t, uint32_t>;  // port, address
+  using TEntry = std::pair<uint16_t, TIPAddress>;  // port, address
 
   /// Sets the address of a port; a port already present keeps its place and gets the new address.
-  void Set(uint16_t APort, uint32_t AIP);
+  void Set(uint16_t APort, TIPAddress AIP);
   /// Removes a port; a port that is not there is ignored.
   void Remove(uint16_t APort);
-  std::optional<uint32_t> Find(uint16_t APort) const;
+  std::optional<TIPAddress> Find(uint16_t APort) const;
   std::size_t Count() const;
   /// Every entry, in the map's order.
   std::vector<TEntry> Entries() const;

@@ -2,7 +2,7 @@
 
 namespace kobix::log {
 
-TLogItemRef TServerLog::AddLog(uint32_t AIP, uint16_t APort, std::string ALog) {
+TLogItemRef TServerLog::AddLog(TIPAddress AIP, uint16_t APort, std::string ALog) {
   auto item = std::make_shared<const TLogItem>(AIP, APort, std::move(ALog));
   std::lock_guard lock(FLock);
   // A deque drops its oldest entry without moving the other 999.

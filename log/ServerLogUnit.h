@@ -1,5 +1,7 @@
 #pragma once
 
+#include "log/IPAddress.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -15,8 +17,11 @@ namespace kobix::log {
 class ILogItem {
  public:
   virtual ~ILogItem() = default;
-  /// The client's IPv4 address as a number (a.b.c.d is a·2^24 + b·2^16 + c·2^8 + d); 0 for none.
+  /// The client's IPv4 address as a number (a.b.c.d is a·2^24 + b·2^16 + c·2^8 + d); 0 for none
+  /// and for an IPv6 client.
   virtual uint32_t GetIP() const = 0;
+  /// The client's address of either family; empty for none.
+  virtual TIPAddress GetAddress() const = 0;
   /// The client's remote port; 0 when the entry belongs to no connection.
   virtual uint16_t GetPort() const = 0;
   virtual const std::string& GetLog() const = 0;
@@ -27,13 +32,14 @@ using TLogItemList = std::vector<TLogItemRef>;
 
 class TLogItem final : public ILogItem {
  public:
-  TLogItem(uint32_t AIP, uint16_t APort, std::string ALog) : FIP(AIP), FPort(APort), FLog(std::move(ALog)) {}
-  uint32_t GetIP() const override { return FIP; }
+  TLogItem(TIPAddress AIP, uint16_t APort, std::string ALog) : FIP(std::move(AIP)), FPort(APort), FLog(std::move(ALog)) {}
+  uint32_t GetIP() const override { return FIP.IPv4(); }
+  TIPAddress GetAddress() const override { return FIP; }
   uint16_t GetPort() const override { return FPort; }
   const std::string& GetLog() const override { return FLog; }
 
  private:
-  const uint32_t FIP;
+  const TIPAddress FIP;
   const uint16_t FPort;
   const std::string FLog;
 };
@@ -45,7 +51,7 @@ class TServerLog {
  public:
   explicit TServerLog(std::size_t ACapacity) : FCapacity(ACapacity) {}
 
-  TLogItemRef AddLog(uint32_t AIP, uint16_t APort, std::string ALog);
+  TLogItemRef AddLog(TIPAddress AIP, uint16_t APort, std::string ALog);
   /// Every entry, oldest first.
   TLogItemList Clone() const;
   /// The entries of one remote port, oldest first; port 0 selects the entries of no connection.

@@ -33,13 +33,15 @@ int32_t NumberOrZero(std::string_view AText) {
 
 std::optional<TTraceEntry> ParseTraceLine(const std::string& ALine, const TPeerLookup& ALookup) {
   const std::string text = RemoveLineBreaks(ALine);
-  const std::size_t colon = text.find(':');
+  // "[IPv6]:port": the port follows the bracket.
+  const std::size_t bracket = text.starts_with('[') ? text.find("]:") : std::string::npos;
+  const std::size_t colon = bracket != std::string::npos ? bracket + 1 : text.find(':');
   if (colon == std::string::npos) return TTraceEntry{0, 0, text};
   std::size_t space = text.find(' ', colon + 1);
   if (space == std::string::npos) space = text.size();
   const std::string_view number = std::string_view(text).substr(colon + 1, space - colon - 1);
   const auto port = static_cast<uint16_t>(static_cast<uint32_t>(NumberOrZero(number)) & 0xFFFF);
-  const std::optional<uint32_t> address = ALookup ? ALookup(port) : std::nullopt;
+  const std::optional<TIPAddress> address = ALookup ? ALookup(port) : std::nullopt;
   if (!address) return std::nullopt;
   return TTraceEntry{*address, port, space < text.size() ? text.substr(space + 1) : std::string()};
 }

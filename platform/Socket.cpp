@@ -157,6 +157,11 @@ TSocket TSocket::Listen(const std::string& AIP, uint16_t APort, int ABacklog, bo
     const int on = 1;
     setsockopt(socket.FHandle, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
   }
+  if (AVersion == TIPVersion::IPv6) {
+    // IPv4 clients stay on the IPv4 listener, so their addresses keep their dotted form.
+    const int on = 1;
+    setsockopt(socket.FHandle, IPPROTO_IPV6, IPV6_V6ONLY, &on, sizeof on);
+  }
   sockaddr_storage address;
   const socklen_t length = MakeAddress(AIP, APort, AVersion, address);
   if (bind(socket.FHandle, reinterpret_cast<sockaddr*>(&address), length) != 0) ThrowSystemError("bind");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Draws the preferences, add-folder and about dialogs on a virtual X display into
-# docs/screenshots/preferences.png, add-folder.png and about.png.
+# Draws the preferences, add-folder, advanced settings and about dialogs on a virtual X display
+# into docs/screenshots/preferences.png, add-folder.png, advanced.png and about.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -2,6 +2,10 @@
 
 #include "service/ListingHandler.h"
 
+#include "platform/HostNames.h"
+
+#include <algorithm>
+
 namespace kobix::service {
 
 namespace {
@@ -10,6 +14,8 @@ namespace {
 // the ones after it the free ports below in turn.
 constexpr uint16_t PassivePortLow = 20;
 constexpr uint16_t PassivePortHigh = 65535;
+// Time-outs are waited in milliseconds of an int: longer ones are cut to about eleven days.
+constexpr int MaxTimeoutSeconds = 1000000;
 
 }  // namespace
 
@@ -114,6 +120,25 @@ void TFTPServer::SetShowSystemFiles(bool AValue) {
   UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.ShowSystemFiles = AValue; });
 }
 
+void TFTPServer::SetPort(uint16_t AValue) {
+  for (auto& binding : FServer.Bindings()) binding.Port = AValue;
+}
+
+void TFTPServer::SetNetworkOptions(const TNetworkOptions& AValue) {
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.Network = AValue; });
+  FServer.PASVRandomPorts = AValue.PassiveRange();
+  FServer.IdleTimeout = std::clamp(AValue.IdleTimeout, 0, MaxTimeoutSeconds);
+  FServer.LoginTimeout = std::clamp(AValue.LoginTimeout, 0, MaxTimeoutSeconds);
+  FServer.MaxConnectionsPerAddress = std::max(AValue.MaxPerAddress, 0);
+  const bool ban = AValue.BanAfter > 0 && AValue.BanMinutes > 0;
+  FServer.LoginBan.Minutes = ban ? AValue.BanMinutes : 0;
+  FServer.LoginBan.Threshold = ban ? AValue.BanAfter : 0;
+  // The IPv6 listener shares the IPv4 one's port; it is added or dropped for the next start.
+  auto& bindings = FServer.Bindings();
+  bindings.resize(1);
+  if (AValue.IPv6) bindings.push_back({"", bindings.front().Port, platform::TIPVersion::IPv6});
+}
+
 void TFTPServer::SetUserName(const std::string& AValue) {
   auto account = FUserManager.Account(0);
   account.UserName = AValue;
@@ -129,6 +154,7 @@ void TFTPServer::SetPassWord(const std::string& AValue) {
 void TFTPServer::BindEngineEvents() {
   FServer.OnGreeting = [this](ftp::TIdFTPServerContext&, ftp::TIdReply& AGreeting) { AGreeting.SetText(Settings()->GreetingMessage); };
   FServer.OnConnect = [this](ftp::TIdContext& AContext) {
+    ResolvePassiveAddress(static_cast<ftp::TIdFTPServerContext&>(AContext));
     if (OnConnect) OnConnect(*this, static_cast<ftp::TIdFTPServerContext&>(AContext));
   };
   FServer.OnDisconnect = [this](ftp::TIdContext& AContext) {
@@ -139,10 +165,32 @@ void TFTPServer::BindEngineEvents() {
   FServer.OnListenException = [](const std::exception&) {};
   FServer.OnStat = [](ftp::TIdFTPServerContext&, std::vector<std::string>&) {};
   BindFileEvents();
-  FServer.OnPASVBeforeBind = [](ftp::TIdFTPServerContext&, std::string&, uint16_t& VPortMin, uint16_t& VPortMax, platform::TIPVersion) {
-    VPortMin = PassivePortLow;
-    VPortMax = PassivePortHigh;
+  FServer.OnPASVBeforeBind = [this](ftp::TIdFTPServerContext&, std::string&, uint16_t& VPortMin, uint16_t& VPortMax,
+                                    platform::TIPVersion) {
+    const TNetworkOptions& network = Settings()->Network;
+    VPortMin = network.PassiveRange() ? network.PassivePortMin : PassivePortLow;
+    VPortMax = network.PassiveRange() ? network.PassivePortMax : PassivePortHigh;
   };
+  FServer.OnPASVReply = [](ftp::TIdFTPServerContext& AContext, std::string& VIP, uint16_t&, platform::TIPVersion AVersion) {
+    if (AVersion == platform::TIPVersion::IPv4 && !AContext.FPASVAnnouncedIP.empty()) VIP = AContext.FPASVAnnouncedIP;
+  };
+  FServer.OnAddressBanned = [this](const std::string& AIP, int AFailures, int AMinutes) {
+    if (OnStatus)
+      OnStatus(*this, 0, "Address " + AIP + " is refused for " + std::to_string(AMinutes) + " minutes after " + std::to_string(AFailures) +
+                             " failed logins.");
+  };
+}
+
+// The address a session's passive replies announce, looked up once when it starts: none (the
+// local one) without a configured address, for clients on this side of the router when they keep
+// the local one, and when the name does not resolve.
+void TFTPServer::ResolvePassiveAddress(ftp::TIdFTPServerContext& AContext) {
+  const TNetworkOptions network = Settings()->Network;
+  if (network.PassiveAddress.empty()) return;
+  const auto& peer = AContext.Connection().PeerAddress();
+  if (peer.Version != platform::TIPVersion::IPv4) return;
+  if (network.PassiveLocalForLAN && platform::IsLocalNetworkAddress(peer.IP)) return;
+  AContext.FPASVAnnouncedIP = platform::ResolveIPv4(network.PassiveAddress).value_or("");
 }
 
 // Every file event works on one snapshot of the settings, taken when the command arrives.

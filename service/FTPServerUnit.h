@@ -5,6 +5,7 @@
 #include "ftp/server/Intercept.h"
 #include "ftp/server/UserManager.h"
 #include "service/FileHandlers.h"
+#include "ftp/server/NetworkOptions.h"
 #include "service/VirtualFolders.h"
 
 #include <functional>
@@ -21,6 +22,7 @@ namespace kobix::service {
 /// runs swaps in a new value, so a command always sees one consistent set.
 struct TFTPServerSettings : TFileHandlerSettings {
   std::string GreetingMessage;
+  TNetworkOptions Network;
 };
 
 /// The one object through which the application uses the FTP engine: it owns and configures the
@@ -73,7 +75,11 @@ class TFTPServer {
   void SetPassWord(const std::string& AValue);
   /// Takes effect at the next start.
   uint16_t Port() const { return FServer.Bindings().front().Port; }
-  void SetPort(uint16_t AValue) { FServer.Bindings().front().Port = AValue; }
+  void SetPort(uint16_t AValue);
+  /// The passive, IPv6 and limit switches. Everything but IPv6 applies at once, to sessions already
+  /// running too; IPv6 takes effect at the next start.
+  TNetworkOptions NetworkOptions() const { return Settings()->Network; }
+  void SetNetworkOptions(const TNetworkOptions& AValue);
 
   /// Explicit TLS: AMode 0 off, 1 on the client's request, 2 required before login and on every
   /// data connection (anonymous sessions excepted when AClearAnonymous). Without a certificate file
@@ -96,6 +102,7 @@ class TFTPServer {
  private:
   void BindEngineEvents();
   void BindFileEvents();
+  void ResolvePassiveAddress(ftp::TIdFTPServerContext& AContext);
   void UpdateSettings(const std::function<void(TFTPServerSettings&)>& AChange);
 
   ftp::TIdUserManager FUserManager;

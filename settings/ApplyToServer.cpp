@@ -25,6 +25,7 @@ void ApplyToServer(const TPreference& APreference, service::TFTPServer& AServer)
   AServer.SetReadOnly(APreference.FReadOnly);
   AServer.SetShowHiddenFiles(APreference.FShowHiddenFiles);
   AServer.SetShowSystemFiles(APreference.FShowSystemFiles);
+  AServer.SetNetworkOptions(APreference.NetworkOptions());
   AServer.SetAliases(APreference.FDirList);
   AServer.SetTls(APreference.FTlsMode, APreference.FTlsCertFile, APreference.FTlsKeyFile, APreference.FTlsClearAnonymous,
                  platform::SettingsFolder());

@@ -20,6 +20,8 @@ constexpr int DefaultPort = 21;
 constexpr int DefaultMaxUsers = 3;
 constexpr bool DefaultShowHiddenFiles = false;
 constexpr bool DefaultShowSystemFiles = false;
+// A ban, once switched on with a number of failures, lasts this long unless the user says otherwise.
+constexpr int DefaultBanMinutes = 10;
 
 constexpr const char* FoldersKey = "Folders";
 constexpr size_t MaxFolderPath = 260;
@@ -74,6 +76,17 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FShowHiddenFiles = ReadBoolDef(store, "ShowHiddenFiles", DefaultShowHiddenFiles);
   FShowSystemFiles = ReadBoolDef(store, "ShowSystemFiles", DefaultShowSystemFiles);
   FIPAddress = ReadStringDef(store, "IPAddress", "");
+  FPasvPortMin = ReadIntegerDef(store, "PasvPortMin", 0);
+  FPasvPortMax = ReadIntegerDef(store, "PasvPortMax", 0);
+  FPasvAddress = ReadStringDef(store, "PasvAddress", "");
+  FPasvLocalForLAN = ReadBoolDef(store, "PasvLocalForLAN", true);
+  FIPv6 = ReadBoolDef(store, "IPv6", false);
+  FIdleTimeout = ReadIntegerDef(store, "IdleTimeout", 0);
+  FLoginTimeout = ReadIntegerDef(store, "LoginTimeout", 0);
+  FMaxPerAddress = ReadIntegerDef(store, "MaxPerAddress", 0);
+  FBanAfter = ReadIntegerDef(store, "BanAfter", 0);
+  FBanMinutes = ReadIntegerDef(store, "BanMinutes", DefaultBanMinutes);
+  FSharedReads = ReadBoolDef(store, "SharedReads", false);
   FTlsMode = ReadIntegerDef(store, "TlsMode", 0);
   if (FTlsMode < 0 || FTlsMode > 2) FTlsMode = 0;  // an unknown mode is no TLS, never a weaker one
   FTlsCertFile = ReadStringDef(store, "TlsCertFile", "");
@@ -103,6 +116,17 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteInteger("MaxUsers", FMaxUsers);
   store.WriteInteger("ShowHiddenFiles", FShowHiddenFiles ? 1 : 0);
   store.WriteInteger("ShowSystemFiles", FShowSystemFiles ? 1 : 0);
+  store.WriteInteger("PasvPortMin", FPasvPortMin);
+  store.WriteInteger("PasvPortMax", FPasvPortMax);
+  store.WriteString("PasvAddress", FPasvAddress);
+  store.WriteInteger("PasvLocalForLAN", FPasvLocalForLAN ? 1 : 0);
+  store.WriteInteger("IPv6", FIPv6 ? 1 : 0);
+  store.WriteInteger("IdleTimeout", FIdleTimeout);
+  store.WriteInteger("LoginTimeout", FLoginTimeout);
+  store.WriteInteger("MaxPerAddress", FMaxPerAddress);
+  store.WriteInteger("BanAfter", FBanAfter);
+  store.WriteInteger("BanMinutes", FBanMinutes);
+  store.WriteInteger("SharedReads", FSharedReads ? 1 : 0);
   store.WriteInteger("TlsMode", FTlsMode);
   store.WriteString("TlsCertFile", FTlsCertFile);
   store.WriteString("TlsKeyFile", FTlsKeyFile);
@@ -114,6 +138,27 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   for (size_t i = 0; i < FDirList.size(); ++i)
     store.WriteString("Dir" + std::to_string(i + 1), FDirList[i].Alias + "|" + FDirList[i].Path);
   return store.Flush();
+}
+
+service::TNetworkOptions TPreference::NetworkOptions() const {
+  service::TNetworkOptions options;
+  const auto port = [](int AValue) { return AValue >= 1 && AValue <= 65535 ? static_cast<uint16_t>(AValue) : uint16_t{0}; };
+  // A range is used only when both ends are ports and in order.
+  if (port(FPasvPortMin) != 0 && port(FPasvPortMax) != 0 && FPasvPortMin <= FPasvPortMax) {
+    options.PassivePortMin = port(FPasvPortMin);
+    options.PassivePortMax = port(FPasvPortMax);
+  }
+  options.PassiveAddress = FPasvAddress;
+  options.PassiveLocalForLAN = FPasvLocalForLAN;
+  options.IPv6 = FIPv6;
+  const auto positive = [](int AValue) { return AValue > 0 ? AValue : 0; };
+  options.IdleTimeout = positive(FIdleTimeout);
+  options.LoginTimeout = positive(FLoginTimeout);
+  options.MaxPerAddress = positive(FMaxPerAddress);
+  options.BanAfter = positive(FBanAfter);
+  options.BanMinutes = options.BanAfter > 0 ? positive(FBanMinutes) : 0;
+  options.SharedReads = FSharedReads;
+  return options;
 }
 
 bool TPreference::HasBuiltInPassword() const { return FPassword == DefaultPassword; }

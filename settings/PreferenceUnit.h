@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftp/server/DirectoryAlias.h"
+#include "ftp/server/NetworkOptions.h"
 
 #include <string>
 #include <vector>
@@ -37,6 +38,21 @@ class TPreference {
   /// With TLS required, anonymous sessions may stay in clear text.
   bool FTlsClearAnonymous = false;
   std::string FIPAddress;  // chosen in the preferences dialog; loaded but never saved
+  // The advanced settings, each off unless the user switches it on (see service::TNetworkOptions).
+  int FPasvPortMin = 0;
+  int FPasvPortMax = 0;
+  std::string FPasvAddress;
+  bool FPasvLocalForLAN = true;
+  bool FIPv6 = false;
+  int FIdleTimeout = 0;
+  int FLoginTimeout = 0;
+  int FMaxPerAddress = 0;
+  int FBanAfter = 0;
+  int FBanMinutes = 0;
+  bool FSharedReads = false;
+
+  /// The advanced settings as the server takes them; values out of their range count as off.
+  service::TNetworkOptions NetworkOptions() const;
 
   /// Reads every setting from the key ARootPath of the user's store, each missing or wrongly typed
   /// value taking its default; with no usable folder, adds the folder "Home" (Documents/KOBIXServer,

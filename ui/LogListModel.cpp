@@ -15,7 +15,7 @@ QVariant TLogListModel::data(const QModelIndex& AIndex, int ARole) const {
   const log::ILogItem& item = *FListItems[static_cast<std::size_t>(AIndex.row())];
   switch (AIndex.column()) {
     case colIP:
-      return item.GetIP() == 0 ? QString() : QString::fromStdString(log::FormatIPv4(item.GetIP()));
+      return item.GetAddress().Empty() ? QString() : QString::fromStdString(item.GetAddress().ToString());
     case colPort:
       return item.GetPort() == 0 ? QString() : QString::number(item.GetPort());
     case colText:

@@ -162,6 +162,8 @@ void TMainForm::CreateActions() {
   FPreferencesAction = new QAction(ButtonIcon("preferences"), "설정(&P)", this);
   FPreferencesAction->setShortcut(Qt::Key_F4);
   connect(FPreferencesAction, &QAction::triggered, this, [this] { ShowPreferences(); });
+  FAdvancedSettingsAction = new QAction("고급 설정(&A)", this);
+  connect(FAdvancedSettingsAction, &QAction::triggered, this, [this] { ShowAdvancedSettings(); });
 
   for (const TWebPage& page : WebPages) {
     auto* action = new QAction(QString::fromUtf8(page.Caption), this);
@@ -184,6 +186,7 @@ void TMainForm::CreateMenus() {
 
   QMenu* preferences = menuBar()->addMenu("설정(&P)");
   preferences->addAction(FPreferencesAction);
+  preferences->addAction(FAdvancedSettingsAction);
 
   QMenu* help = menuBar()->addMenu("도움말(&H)");
   for (QAction* action : FWebPageActions) help->addAction(action);
@@ -306,6 +309,12 @@ void TMainForm::ShowPreferences() {
   });
 }
 
+void TMainForm::ShowAdvancedSettings() {
+  RunGuarded([this] {
+    if (OnShowAdvancedSettings && OnShowAdvancedSettings(*this)) ApplySettings();
+  });
+}
+
 void TMainForm::ShowAbout() {
   RunGuarded([this] {
     if (OnShowAbout) OnShowAbout(*this);
@@ -323,7 +332,7 @@ void TMainForm::ApplySettings() {
 
 QString TMainForm::FormatIPv4(uint32_t AAddress) { return QString::fromStdString(log::FormatIPv4(AAddress)); }
 
-void TMainForm::AddLogEntry(uint32_t AIP, uint16_t APort, const std::string& AText) {
+void TMainForm::AddLogEntry(log::TIPAddress AIP, uint16_t APort, const std::string& AText) {
   {
     TLogLock lock(FLogs);
     FPending.push_back(FLogs.AddLog(AIP, APort, AText));
@@ -354,7 +363,7 @@ void TMainForm::ApplicationException(const std::string& AMessage) { AddLogEntry(
 // session has ended. The window's thread only redraws the list.
 void TMainForm::ServerConnect(service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
   const uint16_t port = PeerPort(AContext);
-  FPeerMap.Set(port, log::ParseIPv4(AContext.Connection().PeerAddress().IP).value_or(0));
+  FPeerMap.Set(port, log::ParseIPAddress(AContext.Connection().PeerAddress().IP).value_or(log::TIPAddress()));
   QCoreApplication::postEvent(this, new TClientChangedEvent(true, port));
 }
 

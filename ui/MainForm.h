@@ -52,7 +52,7 @@ class TMainForm : public QMainWindow {
 
   /// Stores an entry and has it shown when the view shows all entries or the entry's port.
   /// Callable from any thread: the view itself changes when message 1026 is handled.
-  void AddLogEntry(uint32_t AIP, uint16_t APort, const std::string& AText);
+  void AddLogEntry(log::TIPAddress AIP, uint16_t APort, const std::string& AText);
   /// Shows all entries (port 0) or those of one port, rebuilt from the store.
   void SetFilterPort(uint16_t APort);
   /// Copies the settings record into the server; a new port takes effect at the next start.
@@ -65,6 +65,9 @@ class TMainForm : public QMainWindow {
   /// was closed with OK (the window then applies the settings); OnShowAbout shows the about window.
   /// Unset, the actions do nothing.
   std::function<bool(TMainForm&)> OnShowPreferences;
+  /// Shows the advanced settings dialog modally; true when it was closed with OK (the window then
+  /// applies the settings).
+  std::function<bool(TMainForm&)> OnShowAdvancedSettings;
   std::function<void(TMainForm&)> OnShowAbout;
 
   service::TFTPServer& Server() { return *FServer; }
@@ -75,6 +78,7 @@ class TMainForm : public QMainWindow {
   QAction* StartAction() const { return FStartAction; }
   QAction* StopAction() const { return FStopAction; }
   QAction* PreferencesAction() const { return FPreferencesAction; }
+  QAction* AdvancedSettingsAction() const { return FAdvancedSettingsAction; }
   QAction* AboutAction() const { return FAboutAction; }
   QTreeView* UserList() const { return FUserList; }
   QTreeView* LogList() const { return FLogList; }
@@ -100,6 +104,7 @@ class TMainForm : public QMainWindow {
   void StartServer();
   void StopServer();
   void ShowPreferences();
+  void ShowAdvancedSettings();
   void ShowAbout();
   /// Runs an action's work; an error it raises is kept in the log (ApplicationException).
   void RunGuarded(const std::function<void()>& AWork);
@@ -138,6 +143,7 @@ class TMainForm : public QMainWindow {
   QAction* FStopAction = nullptr;
   QAction* FExitAction = nullptr;
   QAction* FPreferencesAction = nullptr;
+  QAction* FAdvancedSettingsAction = nullptr;
   QAction* FHelpAction = nullptr;
   QAction* FAboutAction = nullptr;
   std::vector<QAction*> FWebPageActions;

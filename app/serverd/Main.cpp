@@ -167,6 +167,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     printer.PrintLine("Listening on 0.0.0.0:" + std::to_string(server.BoundPort()));
+    if (preference.FIPv6) printer.PrintLine("Listening on [::]:" + std::to_string(server.BoundPort()));
     PrintConnectHint(printer, preference, server.BoundPort());
     PrintTlsHint(printer, preference, server);
   }

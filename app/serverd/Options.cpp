@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
+#include <tuple>
 
 namespace kobix::app {
 
@@ -34,6 +35,15 @@ enum TOptionId : int {
   oiShowSystem,
   oiHideSystem,
   oiSave,
+  oiPasvPorts,
+  oiPasvAddress,
+  oiIPv6,
+  oiIdleTimeout,
+  oiLoginTimeout,
+  oiMaxPerAddress,
+  oiBanAfter,
+  oiBanMinutes,
+  oiSharedReads,
   oiTls,
   oiTlsCert,
   oiTlsKey,
@@ -61,6 +71,15 @@ constexpr option LongOptions[] = {
     {"show-system", no_argument, nullptr, oiShowSystem},
     {"hide-system", no_argument, nullptr, oiHideSystem},
     {"save", no_argument, nullptr, oiSave},
+    {"pasv-ports", required_argument, nullptr, oiPasvPorts},
+    {"pasv-address", required_argument, nullptr, oiPasvAddress},
+    {"ipv6", no_argument, nullptr, oiIPv6},
+    {"idle-timeout", required_argument, nullptr, oiIdleTimeout},
+    {"login-timeout", required_argument, nullptr, oiLoginTimeout},
+    {"max-per-address", required_argument, nullptr, oiMaxPerAddress},
+    {"ban-after", required_argument, nullptr, oiBanAfter},
+    {"ban-minutes", required_argument, nullptr, oiBanMinutes},
+    {"shared-reads", no_argument, nullptr, oiSharedReads},
     {"tls", required_argument, nullptr, oiTls},
     {"tls-cert", required_argument, nullptr, oiTlsCert},
     {"tls-key", required_argument, nullptr, oiTlsKey},
@@ -75,6 +94,26 @@ int ParseNumber(const std::string& AOption, const std::string& AText, int AMax) 
     throw std::invalid_argument(AOption + " needs a number from 0 to " + std::to_string(AMax) + ", not \"" + AText + "\"");
   return value;
 }
+
+// "LO-HI": two ports, the first not above the second.
+std::pair<int, int> ParsePortRange(const std::string& AOption, const std::string& AText) {
+  const size_t dash = AText.find('-');
+  const auto fail = [&]() -> std::pair<int, int> {
+    throw std::invalid_argument(AOption + " needs LO-HI, two ports from 1 to 65535 with LO not above HI, not \"" + AText + "\"");
+  };
+  if (dash == std::string::npos) return fail();
+  int low = 0, high = 0;
+  try {
+    low = ParseNumber(AOption, AText.substr(0, dash), 65535);
+    high = ParseNumber(AOption, AText.substr(dash + 1), 65535);
+  } catch (const std::invalid_argument&) {
+    return fail();
+  }
+  if (low < 1 || low > high) return fail();
+  return {low, high};
+}
+
+constexpr int MaxSeconds = 1000000;
 
 // --tls: off, explicit or require, as the settings file's TlsMode 0, 1 or 2.
 int ParseTlsMode(const std::string& AText) {
@@ -162,6 +201,22 @@ const char* DaemonUsage() {
          "      --greeting=TEXT   greeting message; real line breaks in TEXT give a multi-line 220\n"
          "      --show-hidden | --hide-hidden\n"
          "      --show-system | --hide-system\n"
+         "      --pasv-ports=LO-HI\n"
+         "                        passive ports from LO to HI, taken at random\n"
+         "      --pasv-address=ADDRESS\n"
+         "                        address announced in PASV replies (IPv4 address or host name, looked\n"
+         "                        up when a session starts); clients on private networks get the local one\n"
+         "      --ipv6            listen on IPv6 as well, on the same port\n"
+         "      --idle-timeout=SECONDS\n"
+         "                        close sessions without a command that long with 421; 0 = none (default)\n"
+         "      --login-timeout=SECONDS\n"
+         "                        close connections not logged in by then with 421; 0 = none (default)\n"
+         "      --max-per-address=N\n"
+         "                        at most N sessions from one client address; 0 = no limit (default)\n"
+         "      --ban-after=N     refuse an address for the ban time after N wrong passwords within it;\n"
+         "                        0 = no ban (default)\n"
+         "      --ban-minutes=M   how long a ban lasts (default 10)\n"
+         "      --shared-reads    downloads of one file may run at the same time\n"
          "      --tls=off|explicit|require\n"
          "                        FTPS (explicit TLS): off (default), on the client's AUTH TLS, or\n"
          "                        required before login and on every data connection\n"
@@ -217,6 +272,15 @@ TDaemonOptions ParseDaemonOptions(const std::vector<std::string>& AArguments) {
       case oiShowSystem: options.ShowSystem = true; break;
       case oiHideSystem: options.ShowSystem = false; break;
       case oiSave: options.Save = true; break;
+      case oiPasvPorts: options.PasvPorts = ParsePortRange("--pasv-ports", value); break;
+      case oiPasvAddress: options.PasvAddress = value; break;
+      case oiIPv6: options.IPv6 = true; break;
+      case oiIdleTimeout: options.IdleTimeout = ParseNumber("--idle-timeout", value, MaxSeconds); break;
+      case oiLoginTimeout: options.LoginTimeout = ParseNumber("--login-timeout", value, MaxSeconds); break;
+      case oiMaxPerAddress: options.MaxPerAddress = ParseNumber("--max-per-address", value, 1000000); break;
+      case oiBanAfter: options.BanAfter = ParseNumber("--ban-after", value, 1000000); break;
+      case oiBanMinutes: options.BanMinutes = ParseNumber("--ban-minutes", value, MaxSeconds); break;
+      case oiSharedReads: options.SharedReads = true; break;
       case oiTls: options.TlsMode = ParseTlsMode(value); break;
       case oiTlsCert: options.TlsCertFile = value; break;
       case oiTlsKey: options.TlsKeyFile = value; break;
@@ -242,6 +306,15 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.ShowSystem) APreference.FShowSystemFiles = *AOptions.ShowSystem;
   if (AOptions.UserName) APreference.FUsername = *AOptions.UserName;
   if (AOptions.Greeting) APreference.FGreetingMessage = *AOptions.Greeting;
+  if (AOptions.PasvPorts) std::tie(APreference.FPasvPortMin, APreference.FPasvPortMax) = *AOptions.PasvPorts;
+  if (AOptions.PasvAddress) APreference.FPasvAddress = *AOptions.PasvAddress;
+  if (AOptions.IPv6) APreference.FIPv6 = *AOptions.IPv6;
+  if (AOptions.IdleTimeout) APreference.FIdleTimeout = *AOptions.IdleTimeout;
+  if (AOptions.LoginTimeout) APreference.FLoginTimeout = *AOptions.LoginTimeout;
+  if (AOptions.MaxPerAddress) APreference.FMaxPerAddress = *AOptions.MaxPerAddress;
+  if (AOptions.BanAfter) APreference.FBanAfter = *AOptions.BanAfter;
+  if (AOptions.BanMinutes) APreference.FBanMinutes = *AOptions.BanMinutes;
+  if (AOptions.SharedReads) APreference.FSharedReads = *AOptions.SharedReads;
   if (AOptions.TlsMode) APreference.FTlsMode = *AOptions.TlsMode;
   if (AOptions.TlsCertFile) APreference.FTlsCertFile = *AOptions.TlsCertFile;
   if (AOptions.TlsKeyFile) APreference.FTlsKeyFile = *AOptions.TlsKeyFile;

@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kobix::app {
@@ -15,6 +16,10 @@ struct TDaemonOptions {
   std::vector<service::TFTPDirectoryAlias> Folders;
   std::optional<bool> AllowAnonymous, ReadOnly, ShowHidden, ShowSystem;
   std::optional<std::string> UserName, PasswordVariable, Greeting;
+  std::optional<std::pair<int, int>> PasvPorts;
+  std::optional<std::string> PasvAddress;
+  std::optional<int> IdleTimeout, LoginTimeout, MaxPerAddress, BanAfter, BanMinutes;
+  std::optional<bool> IPv6, SharedReads;
   std::optional<int> TlsMode;
   std::optional<std::string> TlsCertFile, TlsKeyFile;
   std::optional<bool> TlsClearAnonymous;

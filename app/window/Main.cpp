@@ -8,6 +8,7 @@
 #include "ui/Application.h"
 #include "ui/InstanceChannel.h"
 #include "ui/MainForm.h"
+#include "ui/AdvancedSettingsDialog.h"
 #include "ui/PreferenceForm.h"
 
 #include <QAction>
@@ -112,6 +113,9 @@ int main(int argc, char** argv) {
     ui::TMainForm form(*global.FPreference, global.IPMon.IPAddresses());
     form.OnShowPreferences = [&global](ui::TMainForm& AForm) {
       return ui::ShowPreferenceForm(&AForm, *global.FPreference, global.IPMon);
+    };
+    form.OnShowAdvancedSettings = [&global](ui::TMainForm& AForm) {
+      return ui::ShowAdvancedSettingsDialog(&AForm, *global.FPreference);
     };
     form.OnShowAbout = [](ui::TMainForm& AForm) { ui::ShowAboutForm(&AForm); };
     // Only the instance that holds the lock answers second starts; without a lock there is no

@@ -20,6 +20,14 @@ bool AcceptableAnonymousPassword(const TIdFTPServer& AServer, const std::string&
   return !AServer.AnonymousPassStrictCheck || APassword.find_first_of("@.") != std::string::npos;
 }
 
+// Counts a wrong password against the client's address; the one that reaches the limit bans it.
+void RecordFailedLogin(TIdFTPServerContext& AContext) {
+  TIdFTPServer& server = AContext.FTPServer();
+  const std::string& address = AContext.Connection().PeerAddress().IP;
+  if (!server.LoginBan.RecordFailure(address) || !server.OnAddressBanned) return;
+  server.OnAddressBanned(address, server.LoginBan.Threshold.load(), server.LoginBan.Minutes.load());
+}
+
 // A failed password: the pause, then 530, or 421 and the end of the session once the attempts are used up.
 void RefusePassword(TIdCommand& ACommand, TIdFTPServerContext& AContext) {
   const auto& security = AContext.FUserSecurity;
@@ -66,6 +74,13 @@ void CommandPASS(TIdCommand& ACommand) {
   auto& server = context.FTPServer();
   const std::string& password = ACommand.UnparsedParams;
   context.FAuthenticated = false;
+  // A banned address guesses no more, not even on a session it opened before the ban.
+  if (server.LoginBan.Banned(context.Connection().PeerAddress().IP)) {
+    context.FPassword.clear();
+    ACommand.Reply.SetReply(421, RSFTPAddressBanned);
+    ACommand.Disconnect = true;
+    return;
+  }
   switch (context.FUserType) {
     case utNone:
       ACommand.Reply.SetReply(503, RSFTPLoginWithUserFirst);
@@ -91,6 +106,7 @@ void CommandPASS(TIdCommand& ACommand) {
   }
   context.FPassword.clear();
   ++context.FPasswordAttempts;
+  if (context.FUserType == utNormalUser) RecordFailedLogin(context);
   RefusePassword(ACommand, context);
 }
 

@@ -5,6 +5,7 @@
 #include "ftp/server/Errors.h"
 #include "ftp/server/FTPServer.h"
 #include "ftp/server/ReplyTexts.h"
+#include "platform/HostNames.h"
 
 #include <algorithm>
 
@@ -67,6 +68,7 @@ void PreparePassiveListener(TIdCommand& ACommand, TIPVersion AVersion, std::stri
     listener.BoundPortMin = low;
     listener.BoundPortMax = high;
     listener.BoundPortStart = server.NextPassivePort;
+    listener.RandomPort = server.PASVRandomPorts;
   }
   try {
     listener.BeginListen();
@@ -76,9 +78,22 @@ void PreparePassiveListener(TIdCommand& ACommand, TIPVersion AVersion, std::stri
   }
   AIP = listener.LocalAddress().IP;
   APort = listener.LocalAddress().Port;
-  if (low != high) server.NextPassivePort = APort > low ? static_cast<uint16_t>(APort - 1) : high;
+  if (low != high && !listener.RandomPort) server.NextPassivePort = APort > low ? static_cast<uint16_t>(APort - 1) : high;
   context.FPASV = true;
   context.FDataPortDenied = false;
+}
+
+// Lets the owner change what PASV and EPSV announce (an address outside a NAT router).
+void AnnouncePassive(TIdCommand& ACommand, TIPVersion AVersion, std::string& AIP, uint16_t& APort) {
+  TIdFTPServerContext& context = FTPContext(ACommand);
+  TIdFTPServer& server = context.FTPServer();
+  if (server.OnPASVReply) server.OnPASVReply(context, AIP, APort, AVersion);
+}
+
+// IPv4 addresses are compared as the texts they are; IPv6 addresses as addresses, since one address
+// has many texts.
+bool SamePeerAddress(const std::string& AAddress, const platform::TSocketAddress& APeer) {
+  return APeer.Version == TIPVersion::IPv6 ? platform::SameAddress(AAddress, APeer.IP) : AAddress == APeer.IP;
 }
 
 std::string VersionHint(TIPVersion AVersion) { return AVersion == TIPVersion::IPv6 ? " (2)" : " (1)"; }
@@ -98,6 +113,9 @@ void CommandPORT(TIdCommand& ACommand) {
   if (RefusedAfterEPSVAll(ACommand)) return;
   const TIdFTPSecurityOptions& security = context.FUserSecurity;
   if (security.BlockAllPORTTransfers) return DenyDataPort(ACommand, 502, RSFTPPORTDisabled);
+  // PORT can only name an IPv4 address: an IPv6 client is sent to EPRT.
+  if (context.Connection().PeerAddress().Version == TIPVersion::IPv6)
+    return DenyDataPort(ACommand, 522, Format(RSFTPNetProtNotSup, "(2)"));
   context.FPASV = false;
 
   std::string rest = ACommand.UnparsedParams;
@@ -140,16 +158,20 @@ void CommandEPRT(TIdCommand& ACommand) {
   if (port == 0) return DenyDataPort(ACommand, 500, RSFTPInvalidPort, false);
   if (security.NoReservedRangePORT && ReservedPort(port)) return DenyDataPort(ACommand, 504, RSFTPPORTRange);
   if (address.empty()) return DenyDataPort(ACommand, 500, RSFTPInvalidIP);
-  if (security.RequirePORTFromSameIP && address != context.Connection().PeerAddress().IP)
+  if (security.RequirePORTFromSameIP && !SamePeerAddress(address, context.Connection().PeerAddress()))
     return DenyDataPort(ACommand, 504, RSFTPDataPortSameIP);
   ArmActiveChannel(ACommand, address, static_cast<uint16_t>(port), controlVersion);
 }
 
 void CommandPASV(TIdCommand& ACommand) {
   if (RefusedAfterEPSVAll(ACommand)) return;
+  if (FTPContext(ACommand).Connection().LocalAddress().Version == TIPVersion::IPv6)
+    return DenyDataPort(ACommand, 425, RSFTPPASVOnIPv6, false);
   std::string ip;
   uint16_t port = 0;
-  PreparePassiveListener(ACommand, FTPContext(ACommand).Connection().LocalAddress().Version, ip, port);
+  const TIPVersion version = FTPContext(ACommand).Connection().LocalAddress().Version;
+  PreparePassiveListener(ACommand, version, ip, port);
+  AnnouncePassive(ACommand, version, ip, port);
   std::replace(ip.begin(), ip.end(), '.', ',');
   ip += "," + std::to_string(port / 256) + "," + std::to_string(port % 256);
   ACommand.Reply.SetReply(227, Format(RSFTPPassiveMode, ip));
@@ -193,6 +215,7 @@ void CommandEPSV(TIdCommand& ACommand) {
   std::string ip;
   uint16_t port = 0;
   PreparePassiveListener(ACommand, requested, ip, port);
+  AnnouncePassive(ACommand, requested, ip, port);
   ACommand.Reply.SetReply(229, Format(RSFTPExtendedPassiveMode, "|||" + std::to_string(port) + "|"));
 }
 

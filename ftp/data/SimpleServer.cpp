@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <random>
 
 namespace kobix::ftp {
 
@@ -16,7 +17,41 @@ platform::TSocket TryListen(const std::string& AIP, uint16_t APort, platform::TI
   return platform::TSocket::Listen(AIP, APort, ListenBacklog, true, AVersion);
 }
 
+// A few ports drawn at random usually find a free one at once; a crowded range is then walked
+// from a random port on, so the choice stays unpredictable and a free port is still found.
+constexpr int RandomDraws = 16;
+
+uint32_t RandomNumber() {
+  thread_local std::random_device source;
+  return source();
+}
+
 }  // namespace
+
+platform::TSocket TIdSimpleServer::BindInRange(uint32_t AStart) const {
+  platform::TSocket listener;
+  const uint32_t count = uint32_t{BoundPortMax} - BoundPortMin + 1;
+  uint32_t port = AStart;
+  for (uint32_t tried = 0; tried < count && !listener.IsOpen(); ++tried) {
+    try {
+      listener = TryListen(BoundIP, static_cast<uint16_t>(port), IPVersion);
+    } catch (const std::system_error&) {
+    }
+    port = port == BoundPortMin ? BoundPortMax : port - 1;
+  }
+  return listener;
+}
+
+platform::TSocket TIdSimpleServer::BindAtRandom() const {
+  const uint32_t count = uint32_t{BoundPortMax} - BoundPortMin + 1;
+  for (int draw = 0; draw < RandomDraws; ++draw) {
+    try {
+      return TryListen(BoundIP, static_cast<uint16_t>(BoundPortMin + RandomNumber() % count), IPVersion);
+    } catch (const std::system_error&) {
+    }
+  }
+  return BindInRange(BoundPortMin + RandomNumber() % count);
+}
 
 void TIdSimpleServer::BeginListen() {
   platform::TSocket listener;
@@ -29,16 +64,8 @@ void TIdSimpleServer::BeginListen() {
   } else {
     if (BoundPortMin > BoundPortMax)
       throw EIdException(Format(Format(RSFTPInvalidPortRange, BoundPortMin), BoundPortMax));
-    const uint32_t count = uint32_t{BoundPortMax} - BoundPortMin + 1;
     const bool startInRange = BoundPortStart >= BoundPortMin && BoundPortStart <= BoundPortMax;
-    uint32_t port = startInRange ? BoundPortStart : BoundPortMax;
-    for (uint32_t tried = 0; tried < count && !listener.IsOpen(); ++tried) {
-      try {
-        listener = TryListen(BoundIP, static_cast<uint16_t>(port), IPVersion);
-      } catch (const std::system_error&) {
-      }
-      port = port == BoundPortMin ? BoundPortMax : port - 1;
-    }
+    listener = RandomPort ? BindAtRandom() : BindInRange(startInRange ? BoundPortStart : BoundPortMax);
     if (!listener.IsOpen()) throw EIdException(Format(Format(RSFTPCannotBindRange, BoundPortMin), BoundPortMax));
   }
   std::lock_guard lock(FLock);

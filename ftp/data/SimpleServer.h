@@ -11,7 +11,7 @@
 namespace kobix::ftp {
 
 /// The passive listener: a one-shot server that binds one address (a single port, or the first
-/// free port of a range tried downwards), accepts exactly one data connection and then closes its
+/// free port of a range tried downwards or at random), accepts exactly one data connection and then closes its
 /// listening socket.
 class TIdSimpleServer {
  public:
@@ -22,6 +22,9 @@ class TIdSimpleServer {
   /// Where in the range the search begins (0 or outside the range: at the top); it goes down to
   /// the bottom and then on from the top.
   uint16_t BoundPortStart = 0;
+  /// Takes a port of the range at random instead: no one can guess the port a client will be
+  /// told next and connect to it first.
+  bool RandomPort = false;
   platform::TIPVersion IPVersion = platform::TIPVersion::IPv4;
   int AcceptWait = 1000;  // milliseconds per slice of the wait for the client
 
@@ -42,6 +45,9 @@ class TIdSimpleServer {
   void Close();
 
  private:
+  platform::TSocket BindInRange(uint32_t AStart) const;
+  platform::TSocket BindAtRandom() const;
+
   std::mutex FLock;  // guards the listening socket between Abort and Close
   platform::TSocket FListener;
   platform::TSocketAddress FLocal;

@@ -3,14 +3,23 @@
 #include "ftp/server/Errors.h"
 #include "ftp/server/TelnetFilter.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace kobix::ftp {
 
-TLineResult ReadCommandLine(TIdTCPConnection& AConnection, std::string& ALine) {
+TLineResult ReadCommandLine(TIdTCPConnection& AConnection, std::string& ALine, int ATimeLimitMs) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(ATimeLimitMs, 0));
   ALine.clear();
   TTelnetFilter filter;
   std::string answer;
   bool started = false;
   for (;;) {
+    if (ATimeLimitMs >= 0 && !AConnection.InputBuffered()) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+      if (left <= 0 || !AConnection.WaitForInput(static_cast<int>(left))) return TLineResult::TimedOut;
+    }
     uint8_t byte;
     try {
       byte = AConnection.ReadByte();
@@ -50,7 +59,13 @@ bool TIdCmdTCPServer::DoExecute(TIdContext& AContext) {
   if (AContext.QueuedLines().Pop(queued)) return Dispatch(AContext, queued);
   std::string bytes;
   try {
-    if (ReadCommandLine(connection, bytes) == TLineResult::Closed) return false;
+    const TLineResult result = ReadCommandLine(connection, bytes, CommandWaitLimit(AContext));
+    if (result == TLineResult::Closed) return false;
+    if (result == TLineResult::TimedOut) {
+      DoCommandTimeout(AContext);
+      connection.Disconnect();
+      return false;
+    }
   } catch (const ELineTooLong&) {
     connection.WriteText("500 Command line too long (more than " + std::to_string(MaxCommandLineLength) +
                          " bytes); closing control connection.\r\n");

@@ -39,15 +39,21 @@ class TIdCmdTCPServer : public TIdCustomTCPServer {
   virtual void DoGreeting(TIdContext&, TIdReplyRFC&) {}
   /// Sends the greeting, then raises OnConnect.
   void SendGreeting(TIdContext& AContext);
+  /// How long, in milliseconds, the session may take to send its next command line; negative: no limit.
+  virtual int CommandWaitLimit(TIdContext&) { return -1; }
+  /// Answers a session that let that time pass; the connection is closed afterwards.
+  virtual void DoCommandTimeout(TIdContext&) {}
 
   TIdCommandHandlers FCommandHandlers;
 };
 
-enum class TLineResult { Line, Closed };
+enum class TLineResult { Line, Closed, TimedOut };
 
 /// Reads one command line through the Telnet filter. Returns Closed when the peer closed before any
 /// byte of a line; throws when it closed in the middle of one, and ELineTooLong past the bound.
-TLineResult ReadCommandLine(TIdTCPConnection& AConnection, std::string& ALine);
+/// With a time limit (milliseconds, not negative) returns TimedOut when the whole line has not come
+/// within it.
+TLineResult ReadCommandLine(TIdTCPConnection& AConnection, std::string& ALine, int ATimeLimitMs = -1);
 
 class ELineTooLong : public EIdException {
  public:

@@ -72,8 +72,12 @@ void TIdCustomTCPServer::Start() {
   // default takes it.
   const bool reuseAddress = ReuseSocket != rsFalse;
   try {
-    for (const auto& binding : FBindings)
-      FListeners.push_back(platform::TSocket::Listen(binding.IP, binding.Port, ListenQueue, reuseAddress, binding.IPVersion));
+    // A binding after the first that asks for any port takes the port the first one got, so that
+    // an IPv4 and an IPv6 listener share one port number.
+    for (const auto& binding : FBindings) {
+      const uint16_t port = binding.Port == 0 && !FListeners.empty() ? FListeners.front().LocalAddress().Port : binding.Port;
+      FListeners.push_back(platform::TSocket::Listen(binding.IP, port, ListenQueue, reuseAddress, binding.IPVersion));
+    }
   } catch (const std::system_error& e) {
     FListeners.clear();
     throw EIdException(BindErrorText(e));
@@ -146,10 +150,21 @@ void TIdCustomTCPServer::ListenerRun(platform::TSocket* AListener) {
 void TIdCustomTCPServer::AcceptOne(const platform::TSocket& AListener) {
   platform::TSocket socket = AListener.Accept();
   std::unique_ptr<TIdContext> context;
-  {
+  enum { Served, OverLimit, OverAddressLimit, AddressBarred } outcome = Served;
+  const platform::TSocketAddress peer = socket.PeerAddress();
+  if (AddressRefused(peer)) {
+    outcome = AddressBarred;
+  } else {
     std::lock_guard lock(FContextsLock);
     const int limit = MaxConnections.load();
-    if (limit <= 0 || FContexts.size() < static_cast<size_t>(limit)) {
+    const int perAddress = MaxConnectionsPerAddress.load();
+    if (limit > 0 && FContexts.size() >= static_cast<size_t>(limit)) {
+      outcome = OverLimit;
+    } else if (perAddress > 0 && std::count_if(FContexts.begin(), FContexts.end(), [&](TIdContext* AOther) {
+                 return AOther->Connection().PeerAddress().IP == peer.IP;
+               }) >= perAddress) {
+      outcome = OverAddressLimit;
+    } else {
       context = CreateContext(std::move(socket));
       ContextCreated(*context);
       FContexts.push_back(context.get());
@@ -158,7 +173,12 @@ void TIdCustomTCPServer::AcceptOne(const platform::TSocket& AListener) {
   if (!context) {
     TIdTCPConnection refused(std::move(socket), nullptr);
     try {
-      DoMaxConnectionsExceeded(refused);
+      if (outcome == AddressBarred)
+        DoAddressRefused(refused);
+      else if (outcome == OverAddressLimit)
+        DoMaxPerAddressExceeded(refused);
+      else
+        DoMaxConnectionsExceeded(refused);
     } catch (const EIdException&) {
     }
     refused.Disconnect();

@@ -81,6 +81,8 @@ class TIdCustomTCPServer {
   uint16_t DefaultPort = 21;
   int ListenQueue = 15;
   std::atomic<int> MaxConnections{0};
+  /// At most this many sessions from one client address at once; 0 = no limit.
+  std::atomic<int> MaxConnectionsPerAddress{0};
   TIdReuseSocket ReuseSocket = rsOSDependent;
   int TerminateWaitTime = 5000;
   TIdServerIntercept* Intercept = nullptr;
@@ -111,6 +113,12 @@ class TIdCustomTCPServer {
   virtual void DoTerminateContext(TIdContext& AContext);
   /// Answers a connection refused because the limit is reached.
   virtual void DoMaxConnectionsExceeded(TIdTCPConnection& AConnection);
+  /// Answers a connection refused because its address already has MaxConnectionsPerAddress sessions.
+  virtual void DoMaxPerAddressExceeded(TIdTCPConnection&) {}
+  /// Asked on the listener thread for every accepted connection before any limit is checked; true
+  /// refuses it with DoAddressRefused. The layer above refuses banned addresses here.
+  virtual bool AddressRefused(const platform::TSocketAddress&) { return false; }
+  virtual void DoAddressRefused(TIdTCPConnection&) {}
   /// The derived engine's destructor calls this so that no hook runs on a half-destroyed object.
   void StopAndWait() { SetActive(false); }
 

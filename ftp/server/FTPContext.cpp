@@ -30,6 +30,7 @@ void TIdFTPServerContext::ReInitialize() {
   FDataProtection = ftpdpsClear;
   FDataPBSZCalled = false;
   FDataProtBufSize = 0;
+  FLoginWaitSince = std::chrono::steady_clock::now();
 }
 
 void TIdFTPServerContext::SetDataChannel(std::unique_ptr<TIdDataChannel> AChannel) {

@@ -5,6 +5,7 @@
 #include "ftp/server/SecurityOptions.h"
 #include "ftp/server/TlsSettings.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -75,6 +76,10 @@ class TIdFTPServerContext : public TIdContext {
   int FZLibWindowBits = 15;
   int FZLibMemLevel = 8;
   int FZLibStratagy = 0;
+  /// When the session began to wait for a login (its start, or its last REIN).
+  std::chrono::steady_clock::time_point FLoginWaitSince = std::chrono::steady_clock::now();
+  /// The address passive replies announce instead of the local one; empty: the local one.
+  std::string FPASVAnnouncedIP;
   /// The engine's TLS settings as they were when the session started.
   TIdTLSSettings FTLS;
 

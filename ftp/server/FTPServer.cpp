@@ -2,6 +2,9 @@
 
 #include "ftp/server/ReplyTexts.h"
 
+#include <algorithm>
+#include <chrono>
+
 namespace kobix::ftp {
 
 TIdFTPServer::TIdFTPServer() { DefaultPort = 21; }
@@ -58,6 +61,49 @@ void TIdFTPServer::DoDisconnect(TIdContext& AContext) {
 void TIdFTPServer::DoTerminateContext(TIdContext& AContext) {
   static_cast<TIdFTPServerContext&>(AContext).StopDataChannel();
   TIdCmdTCPServer::DoTerminateContext(AContext);
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int ElapsedMs(Clock::time_point ASince) {
+  return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ASince).count());
+}
+
+// The login limit still left to a session that has not logged in; negative when none applies.
+int LoginTimeLeftMs(const TIdFTPServerContext& AContext, int ALoginTimeout) {
+  if (ALoginTimeout <= 0 || AContext.FAuthenticated) return -1;
+  return std::max(ALoginTimeout * 1000 - ElapsedMs(AContext.FLoginWaitSince), 0);
+}
+
+void WriteReply(TIdTCPConnection& AConnection, int ACode, const std::string& AText) {
+  AConnection.WriteText(TIdReplyFTP(ACode, AText).FormattedReply());
+}
+
+}  // namespace
+
+int TIdFTPServer::CommandWaitLimit(TIdContext& AContext) {
+  const auto& context = static_cast<TIdFTPServerContext&>(AContext);
+  const int idle = IdleTimeout.load();
+  const int login = LoginTimeLeftMs(context, LoginTimeout.load());
+  if (idle <= 0) return login;
+  return login < 0 ? idle * 1000 : std::min(idle * 1000, login);
+}
+
+void TIdFTPServer::DoCommandTimeout(TIdContext& AContext) {
+  const auto& context = static_cast<TIdFTPServerContext&>(AContext);
+  const int login = LoginTimeout.load();
+  const bool loginExpired = LoginTimeLeftMs(context, login) == 0;
+  WriteReply(AContext.Connection(), 421, loginExpired ? Format(RSFTPLoginTimeout, login) : Format(RSFTPIdleTimeout, IdleTimeout.load()));
+}
+
+bool TIdFTPServer::AddressRefused(const platform::TSocketAddress& APeer) { return LoginBan.Banned(APeer.IP); }
+
+void TIdFTPServer::DoAddressRefused(TIdTCPConnection& AConnection) { WriteReply(AConnection, 421, std::string(RSFTPAddressBanned)); }
+
+void TIdFTPServer::DoMaxPerAddressExceeded(TIdTCPConnection& AConnection) {
+  WriteReply(AConnection, 421, std::string(RSFTPTooManyFromAddress));
 }
 
 bool TIdFTPServer::CheckLogin(TIdCommand& ACommand, TLoginRule ARule) {

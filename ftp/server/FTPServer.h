@@ -2,6 +2,7 @@
 
 #include "ftp/server/CmdTCPServer.h"
 #include "ftp/server/FTPContext.h"
+#include "ftp/server/LoginBan.h"
 #include "ftp/server/SecurityOptions.h"
 #include "ftp/server/TlsSettings.h"
 #include "ftp/server/UserManager.h"
@@ -49,6 +50,9 @@ class TIdFTPServer : public TIdCmdTCPServer {
   using TOnSetFileTimeEvent = std::function<void(TIdFTPServerContext&, const std::string& AFileName, platform::TDateTime& AFileTime)>;
   using TOnPASVBeforeBindEvent = std::function<void(TIdFTPServerContext&, std::string& VIP, uint16_t& VPortMin, uint16_t& VPortMax,
                                                     platform::TIPVersion AIPVersion)>;
+  using TOnPASVReplyEvent =
+      std::function<void(TIdFTPServerContext&, std::string& VIP, uint16_t& VPort, platform::TIPVersion AIPVersion)>;
+  using TOnAddressBannedEvent = std::function<void(const std::string& AIP, int AFailures, int AMinutes)>;
   using TOnStatEvent = std::function<void(TIdFTPServerContext&, std::vector<std::string>& AStatusInfo)>;
 
   TIdFTPServer();
@@ -72,6 +76,14 @@ class TIdFTPServer : public TIdCmdTCPServer {
   /// for a minute and walks them all at every bind: after a few thousand transfers, each passive
   /// listener would take half a millisecond more to open.
   std::atomic<uint16_t> NextPassivePort{0};
+  /// Passive listeners of a range take a port of it at random instead of the next one down.
+  std::atomic<bool> PASVRandomPorts{false};
+  /// Seconds a logged-in session may stay without a command before it gets 421; 0 = no limit.
+  std::atomic<int> IdleTimeout{0};
+  /// Seconds a session may take to log in before it gets 421; 0 = no limit.
+  std::atomic<int> LoginTimeout{0};
+  /// Addresses that guessed passwords too often, refused when they connect.
+  TIdLoginBan LoginBan;
   TIdFTPDirFormat DirFormat = ftpdfUnix;
   TIdFTPPathProcessing PathProcessing = ftpOSDependent;
   std::string EndOfHelpLine;
@@ -95,6 +107,10 @@ class TIdFTPServer : public TIdCmdTCPServer {
   TOnSetFileTimeEvent OnSetCreationTime;
   TOnSetFileTimeEvent OnSetModifiedTime;
   TOnPASVBeforeBindEvent OnPASVBeforeBind;
+  /// May change the address and port that PASV and EPSV announce.
+  TOnPASVReplyEvent OnPASVReply;
+  /// An address has just been banned; raised on the session thread of its last wrong password.
+  TOnAddressBannedEvent OnAddressBanned;
   TOnStatEvent OnStat;
 
   /// Explicit TLS; safe to change while sessions run (each new session takes a copy).
@@ -115,6 +131,11 @@ class TIdFTPServer : public TIdCmdTCPServer {
   void DoGreeting(TIdContext& AContext, TIdReplyRFC& AGreeting) override;
   void DoDisconnect(TIdContext& AContext) override;
   void DoTerminateContext(TIdContext& AContext) override;
+  int CommandWaitLimit(TIdContext& AContext) override;
+  void DoCommandTimeout(TIdContext& AContext) override;
+  bool AddressRefused(const platform::TSocketAddress& APeer) override;
+  void DoAddressRefused(TIdTCPConnection& AConnection) override;
+  void DoMaxPerAddressExceeded(TIdTCPConnection& AConnection) override;
 
  private:
   TIdCommandHandlers FSITECommands, FOPTSCommands, FDataChannelCommands;

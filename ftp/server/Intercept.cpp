@@ -25,6 +25,9 @@ class TIdServerInterceptLogFileConnection : public TIdConnectionIntercept {
   static std::string Label(TIdTCPConnection& AConnection) {
     const auto& peer = AConnection.PeerAddress();
     if (peer.IP.empty()) return "0.0.0.0:0";
+    // An IPv6 address has colons of its own: it is bracketed, as in a URL, so the port stays the
+    // text after the last one.
+    if (peer.Version == platform::TIPVersion::IPv6) return "[" + peer.IP + "]:" + std::to_string(peer.Port);
     return peer.IP + ":" + std::to_string(peer.Port);
   }
 

@@ -30,6 +30,10 @@ inline constexpr std::string_view RSFTPUserLogged = "User logged in, proceed.";
 inline constexpr std::string_view RSFTPServiceNotAvailable = "Service not available, closing control connection.";
 inline constexpr std::string_view RSFTPServiceReady = "Service ready for new user.";
 inline constexpr std::string_view RSFTPGoodbye = "Goodbye.";
+inline constexpr std::string_view RSFTPIdleTimeout = "No command for %d seconds; closing control connection.";
+inline constexpr std::string_view RSFTPLoginTimeout = "Not logged in within %d seconds; closing control connection.";
+inline constexpr std::string_view RSFTPTooManyFromAddress = "Too many connections from your address. Try again later.";
+inline constexpr std::string_view RSFTPAddressBanned = "Too many failed logins from your address. Try again later.";
 
 // Data connections and transfers
 inline constexpr std::string_view RSFTPCantOpenDataConn = "Can't open data connection.";
@@ -37,6 +41,7 @@ inline constexpr std::string_view RSFTPDataConnClosedAbnormally = "Data connecti
 inline constexpr std::string_view RSFTPDataConnClosed = "Closing data connection.";
 inline constexpr std::string_view RSFTPFileStatusOkay = "File status okay; about to open data connection.";
 inline constexpr std::string_view RSFTPDataPortSameIP = "Data port can only be used by the same IP address used by the control connection.";
+inline constexpr std::string_view RSFTPPASVOnIPv6 = "PASV cannot name an IPv6 address; use EPSV.";
 inline constexpr std::string_view RSFTPCouldNotBind = "Could not bind socket. Address and port are already in use.";
 
 // Informational commands and options

@@ -6,8 +6,10 @@
 
 namespace kobix::test {
 
-TFtpTestClient::TFtpTestClient(uint16_t APort, const std::string& AHost, int ATimeoutMs) : FTimeoutMs(ATimeoutMs) {
-  FSocket = platform::TSocket::Connect({}, false, {AHost, APort, platform::TIPVersion::IPv4}, nullptr);
+TFtpTestClient::TFtpTestClient(uint16_t APort, const std::string& AHost, int ATimeoutMs, const std::string& AFrom)
+    : FTimeoutMs(ATimeoutMs) {
+  const auto version = AHost.find(':') != std::string::npos ? platform::TIPVersion::IPv6 : platform::TIPVersion::IPv4;
+  FSocket = platform::TSocket::Connect({AFrom, 0, version}, !AFrom.empty(), {AHost, APort, version}, nullptr);
 }
 
 std::unique_ptr<TFtpTestClient> TFtpTestClient::LoggedIn(uint16_t APort, const std::string& AUser, const std::string& APassword) {

@@ -22,7 +22,10 @@ struct TReply {
 /// instead of hanging it.
 class TFtpTestClient {
  public:
-  explicit TFtpTestClient(uint16_t APort, const std::string& AHost = "127.0.0.1", int ATimeoutMs = 10000);
+  /// Connects to AHost (an IPv6 address when it holds a colon), from the local address AFrom when
+  /// one is given.
+  explicit TFtpTestClient(uint16_t APort, const std::string& AHost = "127.0.0.1", int ATimeoutMs = 10000,
+                          const std::string& AFrom = {});
 
   /// Connects, expects the 220 greeting and logs in with LogIn.
   static std::unique_ptr<TFtpTestClient> LoggedIn(uint16_t APort, const std::string& AUser, const std::string& APassword);

@@ -1,4 +1,5 @@
 #include "common/FtpTestClient.h"
+#include "log/TraceParser.h"
 #include "service/FTPServerUnit.h"
 
 #include <gtest/gtest.h>
@@ -46,6 +47,47 @@ TEST(TraceCaptureTest, SessionLinesCarryLabelKindAndExactBytes) {
   EXPECT_EQ(lines[5].rfind(label + " Sent : 500 ", 0), 0u) << lines[5];
   EXPECT_EQ(lines[6], label + " Recv : CWD /\xEA\xB3\xB5\xEC\x9C\xA0\xC2\xB0\r\n\r\n");
   EXPECT_EQ(lines.back(), label + " Stat Disconnected.\r\n");
+}
+
+// An IPv6 client's label brackets its address, and the window's parser finds its port after it.
+TEST(TraceCaptureTest, IPv6ClientIsLabelledWithItsBracketedAddress) {
+  if (!platform::IPv6Supported()) GTEST_SKIP() << "no IPv6 on this host";
+  service::TFTPServer server;
+  std::mutex lock;
+  std::vector<std::string> lines;
+  server.OnLog = [&](service::TFTPServer&, const std::string& AText) {
+    std::lock_guard guard(lock);
+    lines.push_back(AText);
+  };
+  server.SetPort(0);
+  service::TNetworkOptions options;
+  options.IPv6 = true;
+  server.SetNetworkOptions(options);
+  try {
+    server.StartServer();
+  } catch (const std::exception& e) {
+    GTEST_SKIP() << "cannot listen on IPv6: " << e.what();
+  }
+  uint16_t port = 0;
+  try {
+    test::TFtpTestClient client(server.BoundPort(), "::1");
+    port = client.Socket().LocalAddress().Port;
+    EXPECT_EQ(client.ReadReply().Code, 220);
+  } catch (const std::system_error& e) {
+    GTEST_SKIP() << "no IPv6 loopback: " << e.what();
+  }
+  server.StopServer();
+  std::lock_guard guard(lock);
+  ASSERT_GE(lines.size(), 2u);
+  const std::string label = "[::1]:" + std::to_string(port);
+  EXPECT_EQ(lines[0], label + " Stat Connected.\r\n");
+  const auto entry = ParseTraceLine(lines[1], [&](uint16_t APort) -> std::optional<TIPAddress> {
+    if (APort == port) return TIPAddress::IPv6("::1");
+    return std::nullopt;
+  });
+  ASSERT_TRUE(entry.has_value());
+  EXPECT_EQ(entry->IP.ToString(), "::1");
+  EXPECT_EQ(entry->Port, port);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@ namespace {
 
 constexpr uint32_t Client = 0xC0A80007;  // 192.168.0.7
 constexpr uint32_t Other = 0x7F000001;   // 127.0.0.1
+const TIPAddress IPv6Client = TIPAddress::IPv6("2001:db8::7");
 
 struct TraceCase {
   const char* Name;
@@ -27,6 +28,7 @@ TEST_P(TraceParserTest, ParsesLine) {
   peers.Set(50123, Client);
   peers.Set(4464, Other);
   peers.Set(65535, Other);
+  peers.Set(50200, IPv6Client);
   const auto lookup = [&peers](uint16_t APort) { return peers.Find(APort); };
 
   EXPECT_EQ(ParseTraceLine(GetParam().Line, lookup), GetParam().Expected);
@@ -50,9 +52,24 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"NegativeNumberKeepsItsLowSixteenBits", "10.0.0.1:-1 Recv : NOOP\r\n", TTraceEntry{Other, 65535, "Recv : NOOP"}},
         TraceCase{"NumberBeyondThirtyTwoBitsCountsAsZero", "10.0.0.1:4294971760 Recv : NOOP\r\n", std::nullopt},
         TraceCase{"NoSpaceAfterThePort", "10.0.0.1:50123", TTraceEntry{Client, 50123, ""}},
+        TraceCase{"BracketedIPv6Client", "[2001:db8::7]:50200 Recv : EPSV\r\n", TTraceEntry{IPv6Client, 50200, "Recv : EPSV"}},
+        TraceCase{"BracketedNonNumberPortIsDropped", "[::1]:50123x Recv : NOOP\r\n", std::nullopt},
         TraceCase{"LatinOneTextPassesUnchanged", "192.168.0.7:50123 Recv : CWD caf\xC3\xA9\r\n",
                   TTraceEntry{Client, 50123, "Recv : CWD caf\xC3\xA9"}}),
     [](const testing::TestParamInfo<TraceCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+TEST(IPAddressTest, EitherFamilyReadsAndShowsAsItCame) {
+  EXPECT_EQ(ParseIPAddress("192.168.0.7"), TIPAddress(Client));
+  EXPECT_EQ(ParseIPAddress("192.168.0.7")->ToString(), "192.168.0.7");
+  EXPECT_EQ(ParseIPAddress("2001:db8::7"), IPv6Client);
+  EXPECT_EQ(IPv6Client.ToString(), "2001:db8::7");
+  EXPECT_EQ(IPv6Client.IPv4(), 0u) << "the IPv4 view of an IPv6 client is no address";
+  EXPECT_FALSE(IPv6Client.Empty());
+  EXPECT_TRUE(TIPAddress().Empty());
+  EXPECT_TRUE(TIPAddress(0).Empty());
+  EXPECT_EQ(ParseIPAddress("host.example"), std::nullopt);
+  EXPECT_EQ(ParseIPAddress(""), std::nullopt);
+}
 
 TEST(TraceParserTest, WithoutLookupEveryPortIsUnknown) {
   EXPECT_EQ(ParseTraceLine("1.2.3.4:5 Recv : X\r\n", nullptr), std::nullopt);

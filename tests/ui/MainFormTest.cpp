@@ -143,7 +143,7 @@ class MainFormTest : public QObject {
     // Each menu's entries in order; "-" is a separator, "*" one of the maker's web pages.
     const QList<QPair<QString, QStringList>> menus{
         {"서버(&S)", {"서버 시작(&S)", "서버 중지(&T)", "-", "E&xit"}},
-        {"설정(&P)", {"설정(&P)"}},
+        {"설정(&P)", {"설정(&P)", "고급 설정(&A)"}},
         {"도움말(&H)", {"*", "*", "*", "-", "도움말(&H)", "-", "KOBIX 서버는...(&B)"}},
     };
     const QList<QAction*> bar = Form().menuBar()->actions();
@@ -482,6 +482,27 @@ class MainFormTest : public QObject {
     Form().OnShowAbout = [](ui::TMainForm&) { throw std::runtime_error("no about"); };
     Form().AboutAction()->trigger();
     QCOMPARE(StoredTexts(Form().Logs()).last(), QString("Server exception with \"no about\""));
+  }
+
+  void advancedSettingsClosedWithOkAreApplied() {
+    Form().OnShowAdvancedSettings = [](ui::TMainForm& AForm) {
+      AForm.Preference().FIdleTimeout = 300;
+      AForm.Preference().FMaxPerAddress = 2;
+      return true;
+    };
+    Form().AdvancedSettingsAction()->trigger();
+    QCOMPARE(Form().Server().NetworkOptions().IdleTimeout, 300);
+    QCOMPARE(Form().Server().NetworkOptions().MaxPerAddress, 2);
+    Form().OnShowAdvancedSettings = [](ui::TMainForm& AForm) {
+      AForm.Preference().FIdleTimeout = 0;
+      return false;  // cancelled: nothing is applied
+    };
+    Form().AdvancedSettingsAction()->trigger();
+    QCOMPARE(Form().Server().NetworkOptions().IdleTimeout, 300);
+    Form().Preference().FIdleTimeout = 0;
+    Form().Preference().FMaxPerAddress = 0;
+    Form().ApplySettings();
+    QCOMPARE(Form().Server().NetworkOptions(), service::TNetworkOptions{});
   }
 
   void preferencesClosedWithOkAreApplied() {

@@ -2,6 +2,7 @@
 #include "settings/PreferenceUnit.h"
 #include "ui/AboutForm.h"
 #include "ui/AddFolderDialog.h"
+#include "ui/AdvancedSettingsDialog.h"
 #include "ui/PreferenceForm.h"
 
 #include <QApplication>
@@ -28,7 +29,7 @@ bool Save(QWidget& AWindow, const QDir& AFolder, const char* AName) {
 
 }  // namespace
 
-/// Draws the preferences dialog, the add-folder dialog and the about window, filled with sample
+/// Draws the preferences dialog, the add-folder dialog, the advanced settings dialog and the about window, filled with sample
 /// settings (nothing is read from or written to the user's store), into PNG files in AFolder.
 int WriteScreenshots(const char* AFolder) {
   const QDir folder(QString::fromLocal8Bit(AFolder));
@@ -55,6 +56,19 @@ int WriteScreenshots(const char* AFolder) {
     dialog.findChild<QLineEdit*>(QStringLiteral("EditAlias"))->setText(QStringLiteral("사진"));
     dialog.findChild<QLineEdit*>(QStringLiteral("EditPath"))->setText(QStringLiteral("/home/jiwoo/Pictures"));
     saved &= Save(dialog, folder, "add-folder.png");
+  }
+  {
+    settings::TPreference advanced = preference;
+    advanced.FPasvPortMin = 50000;
+    advanced.FPasvPortMax = 50100;
+    advanced.FPasvAddress = "ftp.example.org";
+    advanced.FIdleTimeout = 300;
+    advanced.FLoginTimeout = 30;
+    advanced.FMaxPerAddress = 2;
+    advanced.FBanAfter = 10;
+    advanced.FBanMinutes = 10;
+    TAdvancedSettingsDialog dialog(nullptr, advanced);
+    saved &= Save(dialog, folder, "advanced.png");
   }
   {
     TAboutForm about(nullptr);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kobix::ftp {
+
+/// The server's network and limit switches, each off in a new value, which keeps the server as it
+/// has always been: passive ports counted down from the top of 20 to 65535, the local address
+/// announced, IPv4 only, no time-outs, no per-address limit, no ban.
+struct TNetworkOptions {
+  /// The passive port range; 0 at either end: no range of the user's.
+  uint16_t PassivePortMin = 0;
+  uint16_t PassivePortMax = 0;
+  /// The address PASV announces (an IPv4 address, or a host name looked up when a session
+  /// starts); empty: the control connection's local address.
+  std::string PassiveAddress;
+  /// With an announced address: clients on loopback and private networks still get the local one.
+  bool PassiveLocalForLAN = true;
+  /// Listen on IPv6 as well (takes effect at the next start).
+  bool IPv6 = false;
+  /// Seconds without a command before a session is closed; 0 = no limit.
+  int IdleTimeout = 0;
+  /// Seconds a connection may take to log in; 0 = no limit.
+  int LoginTimeout = 0;
+  /// At most this many sessions from one address; 0 = no limit.
+  int MaxPerAddress = 0;
+  /// After this many wrong passwords from one address within BanMinutes, the address is refused for
+  /// BanMinutes minutes; 0 in either: no ban.
+  int BanAfter = 0;
+  int BanMinutes = 0;
+  /// Downloads of one file may run at the same time.
+  bool SharedReads = false;
+
+  bool PassiveRange() const { return PassivePortMin != 0 && PassivePortMax != 0; }
+  bool operator==(const TNetworkOptions&) const = default;
+};
+
+}  // namespace kobix::ftp
+
+// The service and the settings speak of it as the server's options.
+namespace kobix::service {
+using ftp::TNetworkOptions;
+}  // namespace kobix::service

@@ -1,0 +1,182 @@
+#include "ui/AdvancedSections.h"
+
+#include <QCheckBox>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace kobix::ui {
+
+namespace {
+
+constexpr int MaxSeconds = 1000000;
+constexpr int MaxCount = 1000000;
+
+template <typename T>
+T* Named(T* AWidget, const char* AName) {
+  AWidget->setObjectName(QString::fromLatin1(AName));
+  return AWidget;
+}
+
+QSpinBox* NewSpin(QWidget* AParent, const char* AName, int AMin, int AMax, const QString& AZeroText = {}) {
+  auto* spin = Named(new QSpinBox(AParent), AName);
+  spin->setRange(AMin, AMax);
+  if (!AZeroText.isEmpty()) spin->setSpecialValueText(AZeroText);
+  return spin;
+}
+
+QGroupBox* NewGroup(QWidget* AParent, const char* AName, const QString& ATitle) { return Named(new QGroupBox(ATitle, AParent), AName); }
+
+// Passive mode behind a NAT router: the port range and the address announced to clients.
+class TPassiveSection : public IAdvancedSection {
+ public:
+  QGroupBox* Build(QWidget* AParent) override {
+    QGroupBox* group = NewGroup(AParent, "GroupPassive", QStringLiteral("수동 모드(PASV)와 공유기(NAT)"));
+    FUseRange = Named(new QCheckBox(QStringLiteral("수동 모드 포트 범위 지정(&R)"), group), "CheckPasvRange");
+    FMin = NewSpin(group, "SpinPasvMin", 1, 65535);
+    FMax = NewSpin(group, "SpinPasvMax", 1, 65535);
+    FAddress = Named(new QLineEdit(group), "EditPasvAddress");
+    FAddress->setPlaceholderText(QStringLiteral("비워 두면 이 컴퓨터의 주소"));
+    FLocalForLAN = Named(new QCheckBox(QStringLiteral("내부망·이 컴퓨터의 클라이언트에는 내부 주소 알림(&L)"), group), "CheckPasvLocalForLAN");
+    auto* range = new QHBoxLayout;
+    range->addWidget(FUseRange);
+    range->addWidget(FMin);
+    range->addWidget(new QLabel(QStringLiteral("~"), group));
+    range->addWidget(FMax);
+    range->addStretch();
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("외부 주소(IPv4 또는 호스트 이름)(&E)"), FAddress);
+    auto* layout = new QVBoxLayout(group);
+    layout->addLayout(range);
+    layout->addLayout(form);
+    layout->addWidget(FLocalForLAN);
+    QObject::connect(FUseRange, &QCheckBox::toggled, group, [this](bool AOn) {
+      FMin->setEnabled(AOn);
+      FMax->setEnabled(AOn);
+    });
+    return group;
+  }
+  void Load(const settings::TPreference& APreference) override {
+    const service::TNetworkOptions options = APreference.NetworkOptions();
+    FUseRange->setChecked(options.PassiveRange());
+    FMin->setValue(options.PassiveRange() ? options.PassivePortMin : 50000);
+    FMax->setValue(options.PassiveRange() ? options.PassivePortMax : 50100);
+    FMin->setEnabled(options.PassiveRange());
+    FMax->setEnabled(options.PassiveRange());
+    FAddress->setText(QString::fromStdString(APreference.FPasvAddress));
+    FLocalForLAN->setChecked(APreference.FPasvLocalForLAN);
+  }
+  QString Check() const override {
+    if (FUseRange->isChecked() && FMin->value() > FMax->value())
+      return QStringLiteral("수동 모드 포트 범위의 시작 포트가 끝 포트보다 큽니다.");
+    if (FAddress->text().trimmed().contains(u' ')) return QStringLiteral("외부 주소에는 공백을 쓸 수 없습니다.");
+    return {};
+  }
+  void Store(settings::TPreference& APreference) const override {
+    APreference.FPasvPortMin = FUseRange->isChecked() ? FMin->value() : 0;
+    APreference.FPasvPortMax = FUseRange->isChecked() ? FMax->value() : 0;
+    APreference.FPasvAddress = FAddress->text().trimmed().toStdString();
+    APreference.FPasvLocalForLAN = FLocalForLAN->isChecked();
+  }
+
+ private:
+  QCheckBox* FUseRange = nullptr;
+  QSpinBox* FMin = nullptr;
+  QSpinBox* FMax = nullptr;
+  QLineEdit* FAddress = nullptr;
+  QCheckBox* FLocalForLAN = nullptr;
+};
+
+class TIPv6Section : public IAdvancedSection {
+ public:
+  QGroupBox* Build(QWidget* AParent) override {
+    QGroupBox* group = NewGroup(AParent, "GroupIPv6", QStringLiteral("IPv6"));
+    FIPv6 = Named(new QCheckBox(QStringLiteral("IPv6 접속도 받기 (다음 서버 시작부터)(&6)"), group), "CheckIPv6");
+    (new QVBoxLayout(group))->addWidget(FIPv6);
+    return group;
+  }
+  void Load(const settings::TPreference& APreference) override { FIPv6->setChecked(APreference.FIPv6); }
+  void Store(settings::TPreference& APreference) const override { APreference.FIPv6 = FIPv6->isChecked(); }
+
+ private:
+  QCheckBox* FIPv6 = nullptr;
+};
+
+// Time-outs, the per-address limit and the ban of addresses that guess passwords.
+class TLimitsSection : public IAdvancedSection {
+ public:
+  QGroupBox* Build(QWidget* AParent) override {
+    QGroupBox* group = NewGroup(AParent, "GroupLimits", QStringLiteral("접속 제한"));
+    const QString none = QStringLiteral("없음");
+    FIdle = NewSpin(group, "SpinIdleTimeout", 0, MaxSeconds, none);
+    FLogin = NewSpin(group, "SpinLoginTimeout", 0, MaxSeconds, none);
+    FPerAddress = NewSpin(group, "SpinMaxPerAddress", 0, MaxCount, none);
+    FBanAfter = NewSpin(group, "SpinBanAfter", 0, MaxCount, QStringLiteral("차단 안 함"));
+    FBanMinutes = NewSpin(group, "SpinBanMinutes", 1, MaxSeconds);
+    FIdle->setSuffix(QStringLiteral(" 초"));
+    FLogin->setSuffix(QStringLiteral(" 초"));
+    FBanAfter->setSuffix(QStringLiteral(" 회"));
+    FBanMinutes->setSuffix(QStringLiteral(" 분"));
+    auto* form = new QFormLayout(group);
+    form->addRow(QStringLiteral("명령 없이 기다릴 시간(&I)"), FIdle);
+    form->addRow(QStringLiteral("로그인까지 기다릴 시간(&G)"), FLogin);
+    form->addRow(QStringLiteral("한 주소의 최대 동시 접속(&M)"), FPerAddress);
+    form->addRow(QStringLiteral("비밀번호를 이만큼 틀리면 차단(&B)"), FBanAfter);
+    form->addRow(QStringLiteral("차단 시간(&T)"), FBanMinutes);
+    return group;
+  }
+  void Load(const settings::TPreference& APreference) override {
+    FIdle->setValue(APreference.FIdleTimeout);
+    FLogin->setValue(APreference.FLoginTimeout);
+    FPerAddress->setValue(APreference.FMaxPerAddress);
+    FBanAfter->setValue(APreference.FBanAfter);
+    FBanMinutes->setValue(APreference.FBanMinutes > 0 ? APreference.FBanMinutes : 10);
+  }
+  void Store(settings::TPreference& APreference) const override {
+    for (QSpinBox* spin : {FIdle, FLogin, FPerAddress, FBanAfter, FBanMinutes}) spin->interpretText();
+    APreference.FIdleTimeout = FIdle->value();
+    APreference.FLoginTimeout = FLogin->value();
+    APreference.FMaxPerAddress = FPerAddress->value();
+    APreference.FBanAfter = FBanAfter->value();
+    APreference.FBanMinutes = FBanMinutes->value();
+  }
+
+ private:
+  QSpinBox* FIdle = nullptr;
+  QSpinBox* FLogin = nullptr;
+  QSpinBox* FPerAddress = nullptr;
+  QSpinBox* FBanAfter = nullptr;
+  QSpinBox* FBanMinutes = nullptr;
+};
+
+class TSharedReadsSection : public IAdvancedSection {
+ public:
+  QGroupBox* Build(QWidget* AParent) override {
+    QGroupBox* group = NewGroup(AParent, "GroupSharedReads", QStringLiteral("동시 다운로드"));
+    FShared = Named(new QCheckBox(QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"), group), "CheckSharedReads");
+    (new QVBoxLayout(group))->addWidget(FShared);
+    return group;
+  }
+  void Load(const settings::TPreference& APreference) override { FShared->setChecked(APreference.FSharedReads); }
+  void Store(settings::TPreference& APreference) const override { APreference.FSharedReads = FShared->isChecked(); }
+
+ private:
+  QCheckBox* FShared = nullptr;
+};
+
+}  // namespace
+
+std::vector<std::unique_ptr<IAdvancedSection>> AdvancedSections() {
+  std::vector<std::unique_ptr<IAdvancedSection>> sections;
+  sections.push_back(std::make_unique<TPassiveSection>());
+  sections.push_back(std::make_unique<TIPv6Section>());
+  sections.push_back(std::make_unique<TLimitsSection>());
+  sections.push_back(std::make_unique<TSharedReadsSection>());
+  return sections;
+}
+
+}  // namespace kobix::ui
