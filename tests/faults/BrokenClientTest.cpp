@@ -98,6 +98,17 @@ platform::TSocket UploadUnderWay(TFtpTestClient& AClient, const std::string& ANa
   return data;
 }
 
+// Sends the rest of an upload after its control connection has gone. The server watches the
+// control connection during an upload and ends the upload when the client has left, so the rest
+// may meet a closed data connection.
+void SendRestAfterTheControlConnection(const platform::TSocket& AData) {
+  const std::string rest(1 << 20, 'v');
+  try {
+    AData.SendAll(rest.data(), rest.size());
+  } catch (const std::system_error&) {
+  }
+}
+
 struct TFault {
   const char* Name;
   void (*Run)(BrokenClient&);
@@ -190,8 +201,7 @@ const TFault Faults[] = {
        auto client = AFixture.LoggedIn();
        platform::TSocket data = UploadUnderWay(*client, "close-control.bin");
        client.reset();
-       const std::string rest(1 << 20, 'v');
-       data.SendAll(rest.data(), rest.size());
+       SendRestAfterTheControlConnection(data);
      }},
     {"ResetTheControlConnectionInTheMiddleOfAnUpload",
      [](BrokenClient& AFixture) {
@@ -199,8 +209,7 @@ const TFault Faults[] = {
        platform::TSocket data = UploadUnderWay(*client, "reset-control.bin");
        Reset(client->Socket());
        client.reset();
-       const std::string rest(1 << 20, 'v');
-       data.SendAll(rest.data(), rest.size());  // the upload goes on; it ends when the data does
+       SendRestAfterTheControlConnection(data);
      }},
     {"ResetBothConnectionsInTheMiddleOfAnUpload",
      [](BrokenClient& AFixture) {
