@@ -45,6 +45,12 @@ std::string OpenFileLocation(int AHandle, const std::string& APathName) {
 // opened for reading); the process's own registry still keeps the file exclusive.
 bool LockUnsupported(int AError) { return AError == EBADF || AError == ENOLCK || AError == EOPNOTSUPP; }
 
+// Writers always lock exclusively; readers share the lock when downloads may share files, so other
+// programs see the same rule: reading with reading, never with writing.
+int LockMode(TFileOpenMode AMode) {
+  return AMode == TFileOpenMode::fomRead && TOpenFiles::Instance().SharedReads() ? LOCK_SH : LOCK_EX;
+}
+
 }  // namespace
 
 EFileOpenError::EFileOpenError(int AErrno, const std::string& APathName)
@@ -64,7 +70,7 @@ TFileStream::TFileStream(const std::string& APathName, TFileOpenMode AMode) : FP
     error = EINVAL;
   else if (!Register(AMode == TFileOpenMode::fomRead ? TFileUse::Read : TFileUse::Write))
     error = EWOULDBLOCK;  // another transfer of this process holds it: the same sharing error
-  else if (flock(FHandle, LOCK_EX | LOCK_NB) != 0 && !(AMode == TFileOpenMode::fomRead && LockUnsupported(errno)))
+  else if (flock(FHandle, LockMode(AMode) | LOCK_NB) != 0 && !(AMode == TFileOpenMode::fomRead && LockUnsupported(errno)))
     error = errno;
   else if (fcntl(FHandle, F_SETFL, fcntl(FHandle, F_GETFL) & ~O_NONBLOCK) != 0)
     error = errno;

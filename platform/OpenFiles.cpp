@@ -8,9 +8,11 @@ TOpenFiles& TOpenFiles::Instance() {
   return registry;
 }
 
-bool TOpenFiles::Compatible(const TEntry& AEntry, TFileUse) {
-  // Exclusive: a file in use admits no second use, reading or writing.
-  return AEntry.Readers == 0 && !AEntry.Writer;
+bool TOpenFiles::Compatible(const TEntry& AEntry, TFileUse AUse) const {
+  // Exclusive: a file in use admits no second use, reading or writing; with shared reads a file
+  // that is only read admits more readers.
+  if (AEntry.Writer) return false;
+  return AEntry.Readers == 0 || (AUse == TFileUse::Read && FSharedReads);
 }
 
 bool TOpenFiles::Acquire(const std::string& ARealPath, TFileUse AUse) {

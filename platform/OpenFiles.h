@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -16,8 +17,8 @@ enum class TFileUse { Read, Write };
 /// systems (NFS) refuse the lock of a file opened for reading; this registry keeps a file in use
 /// exclusive within the process whatever the file system does.
 ///
-/// Every entry counts its readers and whether a writer holds it. Today any use excludes every other
-/// use (Compatible); a mode that lets several downloads share a file only changes that rule.
+/// Every entry counts its readers and whether a writer holds it. Any use excludes every other use,
+/// unless reads are shared: then readers admit more readers, and a writer still excludes all.
 class TOpenFiles {
  public:
   /// The registry of this process.
@@ -26,6 +27,10 @@ class TOpenFiles {
   /// Records one use of the file at ARealPath; false (nothing recorded) when an existing use
   /// excludes it.
   bool Acquire(const std::string& ARealPath, TFileUse AUse);
+  /// Whether downloads of one file may run at the same time (off: every use is exclusive). Uses
+  /// already recorded keep the rule they were recorded under.
+  void SetSharedReads(bool AValue) { FSharedReads = AValue; }
+  bool SharedReads() const { return FSharedReads; }
   /// Ends a use recorded by Acquire.
   void Release(const std::string& ARealPath, TFileUse AUse);
 
@@ -40,11 +45,12 @@ class TOpenFiles {
     int Readers = 0;
     bool Writer = false;
   };
-  static bool Compatible(const TEntry& AEntry, TFileUse AUse);
+  bool Compatible(const TEntry& AEntry, TFileUse AUse) const;
   bool InUseLocked(const std::string& ARealPath) const;
 
   mutable std::mutex FLock;
   std::map<std::string, TEntry> FEntries;
+  std::atomic<bool> FSharedReads{false};
 };
 
 }  // namespace kobix::platform

@@ -3,6 +3,7 @@
 #include "service/ListingHandler.h"
 
 #include "platform/HostNames.h"
+#include "platform/OpenFiles.h"
 
 #include <algorithm>
 
@@ -127,6 +128,8 @@ void TFTPServer::SetPort(uint16_t AValue) {
 void TFTPServer::SetNetworkOptions(const TNetworkOptions& AValue) {
   UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.Network = AValue; });
   FServer.PASVRandomPorts = AValue.PassiveRange();
+  // The registry of open files is the process's: the setting holds for every server in it.
+  platform::TOpenFiles::Instance().SetSharedReads(AValue.SharedReads);
   FServer.IdleTimeout = std::clamp(AValue.IdleTimeout, 0, MaxTimeoutSeconds);
   FServer.LoginTimeout = std::clamp(AValue.LoginTimeout, 0, MaxTimeoutSeconds);
   FServer.MaxConnectionsPerAddress = std::max(AValue.MaxPerAddress, 0);

@@ -29,7 +29,8 @@ struct TNetworkOptions {
   /// BanMinutes minutes; 0 in either: no ban.
   int BanAfter = 0;
   int BanMinutes = 0;
-  /// Downloads of one file may run at the same time.
+  /// Downloads of one file may run at the same time; an upload, a delete or a rename of it still
+  /// waits until no one has it open. It holds for the whole process.
   bool SharedReads = false;
 
   bool PassiveRange() const { return PassivePortMin != 0 && PassivePortMax != 0; }
