@@ -67,6 +67,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// How early a wait for the next command may end before a limit as measured by the clock here.
+constexpr int TimeoutSlackMs = 50;
+
 int ElapsedMs(Clock::time_point ASince) {
   return static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - ASince).count());
 }
@@ -94,8 +97,12 @@ int TIdFTPServer::CommandWaitLimit(TIdContext& AContext) {
 void TIdFTPServer::DoCommandTimeout(TIdContext& AContext) {
   const auto& context = static_cast<TIdFTPServerContext&>(AContext);
   const int login = LoginTimeout.load();
-  const bool loginExpired = LoginTimeLeftMs(context, login) == 0;
-  WriteReply(AContext.Connection(), 421, loginExpired ? Format(RSFTPLoginTimeout, login) : Format(RSFTPIdleTimeout, IdleTimeout.load()));
+  const int idle = IdleTimeout.load();
+  // The wait may end a little before the login limit as measured here: without an idle limit it
+  // was the login limit that passed, and with one, the login limit when it is all but over.
+  const int loginLeft = LoginTimeLeftMs(context, login);
+  const bool loginExpired = loginLeft >= 0 && (idle <= 0 || loginLeft <= TimeoutSlackMs);
+  WriteReply(AContext.Connection(), 421, loginExpired ? Format(RSFTPLoginTimeout, login) : Format(RSFTPIdleTimeout, idle));
 }
 
 bool TIdFTPServer::AddressRefused(const platform::TSocketAddress& APeer) { return LoginBan.Banned(APeer.IP); }
