@@ -57,8 +57,8 @@ TARGETS=()
 port_of=(21030 21026 21027 21028)
 n=0
 export BULK_PW=bench
-for spec in "${SERVERDS[@]}"; do
-  name=${spec%%=*}; path=${spec#*=}; port=${port_of[$n]}; n=$((n + 1))
+for entry in "${SERVERDS[@]}"; do
+  name=${entry%%=*}; path=${entry#*=}; port=${port_of[$n]}; n=$((n + 1))
   mkdir -m 700 "$WORK/xdg-$name"
   XDG_CONFIG_HOME=$WORK/xdg-$name XDG_DOCUMENTS_DIR=$WORK/xdg-$name HOME=$WORK/xdg-$name \
     "$path" --port "$port" --folder "bench=$SERVED" --read-write --no-anonymous --user bench \
