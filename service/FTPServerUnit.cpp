@@ -170,7 +170,7 @@ void TFTPServer::BindEngineEvents() {
   BindFileEvents();
   FServer.OnPASVBeforeBind = [this](ftp::TIdFTPServerContext&, std::string&, uint16_t& VPortMin, uint16_t& VPortMax,
                                     platform::TIPVersion) {
-    const TNetworkOptions& network = Settings()->Network;
+    const TNetworkOptions network = Settings()->Network;  // a copy: the settings may be replaced meanwhile
     VPortMin = network.PassiveRange() ? network.PassivePortMin : PassivePortLow;
     VPortMax = network.PassiveRange() ? network.PassivePortMax : PassivePortHigh;
   };
