@@ -133,9 +133,20 @@ TEST(PassivePortsTest, GoDownInTurn) {
 
 // A range searched from its bottom goes on at its top.
 TEST(SimpleServerTest, ARangeSearchWrapsFromTheBottomToTheTop) {
-  const platform::TSocket held = platform::TSocket::Listen("127.0.0.1", 0, 1, false, platform::TIPVersion::IPv4);
-  const uint16_t bottom = held.LocalAddress().Port;
-  if (bottom == 65535) GTEST_SKIP() << "the held port is the last one";
+  // A held port whose next port is free: other test programs' connections may take any port.
+  platform::TSocket held;
+  uint16_t bottom = 0;
+  for (int attempt = 0; attempt < 100 && bottom == 0; ++attempt) {
+    held = platform::TSocket::Listen("127.0.0.1", 0, 1, false, platform::TIPVersion::IPv4);
+    const uint16_t port = held.LocalAddress().Port;
+    if (port == 65535) continue;
+    try {
+      platform::TSocket::Listen("127.0.0.1", static_cast<uint16_t>(port + 1), 1, true, platform::TIPVersion::IPv4);
+      bottom = port;
+    } catch (const std::system_error&) {
+    }
+  }
+  if (bottom == 0) GTEST_SKIP() << "no free pair of ports";
   ftp::TIdSimpleServer listener;
   listener.BoundIP = "127.0.0.1";
   listener.BoundPortMin = bottom;
