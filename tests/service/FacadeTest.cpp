@@ -33,6 +33,13 @@ bool Eventually(const std::function<bool()>& ACondition) {
 
 class FacadeTest : public ::testing::Test {
  protected:
+  // Stops the server where a test body ends, before the locals that its event handlers use are
+  // gone: the stop still raises the disconnect of every session.
+  struct TStopAtEnd {
+    TFTPServer& Server;
+    ~TStopAtEnd() { Server.StopServer(); }
+  };
+
   FacadeTest() {
     FTree.MakeFolder("music/sub");
     FServer.SetAliases({{"Music", FTree.Path("music")}});
@@ -143,6 +150,7 @@ TEST_F(FacadeTest, FindContextByPeerPortFindsOnlyALiveSession) {
 TEST_F(FacadeTest, ConnectAfterTheGreetingAndDisconnectAreRaised) {
   std::mutex lock;
   std::vector<std::string> events;
+  const TStopAtEnd stopAtEnd{FServer};
   FServer.OnConnect = [&](TFTPServer& ASender, ftp::TIdFTPServerContext& AContext) {
     EXPECT_EQ(&ASender, &FServer);
     std::lock_guard guard(lock);
@@ -175,6 +183,7 @@ TEST_F(FacadeTest, ConnectAfterTheGreetingAndDisconnectAreRaised) {
 
 TEST_F(FacadeTest, TheUserLimitRefusesTheFourthClientUntilOneLeaves) {
   std::atomic<int> connects{0}, disconnects{0};
+  const TStopAtEnd stopAtEnd{FServer};
   FServer.OnConnect = [&](TFTPServer&, ftp::TIdFTPServerContext&) { ++connects; };
   FServer.OnDisconnect = [&](TFTPServer&, ftp::TIdFTPServerContext&) { ++disconnects; };
   FServer.SetMaxConnections(3);
