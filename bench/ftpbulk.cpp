@@ -130,8 +130,10 @@ void Expect(const std::string& AReply, int AFirstDigit, const std::string& AWhat
 void Login(TControl& AControl, const TOptions& AOptions) {
   Expect(AControl.Reply(), 2, "greeting");
   const std::string user = AControl.Command("USER " + AOptions.User);
-  if (TControl::Code(user) == 331) Expect(AControl.Command("PASS " + AOptions.Password), 2, "PASS");
-  else Expect(user, 2, "USER");
+  if (TControl::Code(user) == 331)
+    Expect(AControl.Command("PASS " + AOptions.Password), 2, "PASS");
+  else
+    Expect(user, 2, "USER");
   Expect(AControl.Command("TYPE I"), 2, "TYPE I");
 }
 
@@ -348,16 +350,26 @@ TOptions ParseOptions(int argc, char** argv) {
     }
     if (i + 1 >= argc) Fail("missing value of " + name);
     const std::string value = argv[++i];
-    if (name == "--port") options.Port = std::atoi(value.c_str());
-    else if (name == "--user") options.User = value;
-    else if (name == "--password") options.Password = value;
-    else if (name == "--password-env") options.Password = std::getenv(value.c_str()) ? std::getenv(value.c_str()) : "";
-    else if (name == "--path") options.Path = value;
-    else if (name == "--file") options.File = value;
-    else if (name == "--size") options.Size = std::atoll(value.c_str());
-    else if (name == "--sessions") options.Sessions = std::max(1, std::atoi(value.c_str()));
-    else if (name == "--server-pid") options.ServerPid = std::atoi(value.c_str());
-    else Fail("unknown option " + name);
+    if (name == "--port")
+      options.Port = std::atoi(value.c_str());
+    else if (name == "--user")
+      options.User = value;
+    else if (name == "--password")
+      options.Password = value;
+    else if (name == "--password-env")
+      options.Password = std::getenv(value.c_str()) ? std::getenv(value.c_str()) : "";
+    else if (name == "--path")
+      options.Path = value;
+    else if (name == "--file")
+      options.File = value;
+    else if (name == "--size")
+      options.Size = std::atoll(value.c_str());
+    else if (name == "--sessions")
+      options.Sessions = std::max(1, std::atoi(value.c_str()));
+    else if (name == "--server-pid")
+      options.ServerPid = std::atoi(value.c_str());
+    else
+      Fail("unknown option " + name);
   }
   return options;
 }

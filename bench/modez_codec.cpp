@@ -24,8 +24,8 @@ namespace {
 constexpr size_t PatternSize = 4 << 20;  // fed again and again up to the requested size
 
 std::string TextPattern() {
-  static const char* const Words[] = {"drwxr-xr-x", "-rw-r--r--", "ftp", "Music", "a.mp3", "Jan",
-                                      "report.txt", "1024", "\r\n", "KOBIX", "folder", "2019"};
+  static const char* const Words[] = {"drwxr-xr-x", "-rw-r--r--", "ftp",  "Music", "a.mp3",  "Jan",
+                                      "report.txt", "1024",       "\r\n", "KOBIX", "folder", "2019"};
   std::mt19937 random(1);
   std::string text;
   while (text.size() < PatternSize) {
@@ -78,8 +78,8 @@ void Run(const char* AKind, const std::string& APattern, int ALevel, size_t ATot
   if (inflated != ATotal) throw std::runtime_error("inflated size differs from the input");
   const double mib = static_cast<double>(ATotal) / (1 << 20);
   std::printf("%-8s %5d %10.1f %9.3f %12.1f %12.1f %10ld\n", AKind, ALevel, mib,
-              static_cast<double>(compressed) / static_cast<double>(ATotal), mib / deflateSeconds,
-              mib / inflateSeconds, PeakRssKiB() / 1024);
+              static_cast<double>(compressed) / static_cast<double>(ATotal), mib / deflateSeconds, mib / inflateSeconds,
+              PeakRssKiB() / 1024);
 }
 
 }  // namespace
@@ -89,10 +89,9 @@ int main(int argc, char** argv) {
   const size_t total = (mib == 0 ? 1 : (mib + 3) / 4 * 4) << 20;  // whole patterns
   const std::string text = TextPattern();
   const std::string random = RandomPattern();
-  std::printf("peak RSS before the runs: %ld MiB (two %zu MiB patterns)\n", PeakRssKiB() / 1024,
-              PatternSize >> 20);
-  std::printf("%-8s %5s %10s %9s %12s %12s %10s\n", "data", "level", "MiB", "ratio", "deflate MiB/s",
-              "inflate MiB/s", "peak MiB");
+  std::printf("peak RSS before the runs: %ld MiB (two %zu MiB patterns)\n", PeakRssKiB() / 1024, PatternSize >> 20);
+  std::printf("%-8s %5s %10s %9s %12s %12s %10s\n", "data", "level", "MiB", "ratio", "deflate MiB/s", "inflate MiB/s",
+              "peak MiB");
   for (int level : {0, 1, 7}) Run("text", text, level, total);
   for (int level : {0, 1, 7}) Run("random", random, level, total);
   return 0;

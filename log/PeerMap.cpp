@@ -7,7 +7,8 @@ namespace kobix::log {
 namespace {
 
 auto FindPort(std::vector<TPeerMap::TEntry>& AEntries, uint16_t APort) {
-  return std::find_if(AEntries.begin(), AEntries.end(), [APort](const TPeerMap::TEntry& AEntry) { return AEntry.first == APort; });
+  return std::find_if(AEntries.begin(), AEntries.end(),
+                      [APort](const TPeerMap::TEntry& AEntry) { return AEntry.first == APort; });
 }
 
 }  // namespace

@@ -32,7 +32,8 @@ using TLogItemList = std::vector<TLogItemRef>;
 
 class TLogItem final : public ILogItem {
  public:
-  TLogItem(TIPAddress AIP, uint16_t APort, std::string ALog) : FIP(std::move(AIP)), FPort(APort), FLog(std::move(ALog)) {}
+  TLogItem(TIPAddress AIP, uint16_t APort, std::string ALog)
+      : FIP(std::move(AIP)), FPort(APort), FLog(std::move(ALog)) {}
   uint32_t GetIP() const override { return FIP.IPv4(); }
   TIPAddress GetAddress() const override { return FIP; }
   uint16_t GetPort() const override { return FPort; }

@@ -47,8 +47,8 @@ std::optional<TTraceEntry> ParseTraceLine(const std::string& ALine, const TPeerL
 }
 
 std::string FormatIPv4(uint32_t AAddress) {
-  return std::to_string(AAddress >> 24) + "." + std::to_string((AAddress >> 16) & 0xFF) + "." + std::to_string((AAddress >> 8) & 0xFF) +
-         "." + std::to_string(AAddress & 0xFF);
+  return std::to_string(AAddress >> 24) + "." + std::to_string((AAddress >> 16) & 0xFF) + "." +
+         std::to_string((AAddress >> 8) & 0xFF) + "." + std::to_string(AAddress & 0xFF);
 }
 
 std::optional<uint32_t> ParseIPv4(const std::string& AText) {

@@ -51,7 +51,8 @@ bool TryEncodeDateTime(const TDateTimeFields& f, TDateTime& result) {
   if (f.Hour < 0 || f.Hour > 23 || f.Minute < 0 || f.Minute > 59 || f.Second < 0 || f.Second > 59 ||
       f.Millisecond < 0 || f.Millisecond > 999)
     return false;
-  const int64_t days = DaysFromCivil(f.Year, static_cast<unsigned>(f.Month), static_cast<unsigned>(f.Day)) + UnixEpochDays;
+  const int64_t days =
+      DaysFromCivil(f.Year, static_cast<unsigned>(f.Month), static_cast<unsigned>(f.Day)) + UnixEpochDays;
   result.Milliseconds = days * MillisecondsPerDay +
                         ((static_cast<int64_t>(f.Hour) * 60 + f.Minute) * 60 + f.Second) * 1000 + f.Millisecond;
   return true;
@@ -89,8 +90,7 @@ int64_t FileTimeFromDateTime(TDateTime value) {
 
 TDateTime NowUTC() {
   using namespace std::chrono;
-  return DateTimeFromUnixMilliseconds(
-      duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+  return DateTimeFromUnixMilliseconds(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
 TDateTime NowLocal() { return UTCToLocal(NowUTC()); }

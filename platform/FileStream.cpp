@@ -21,13 +21,10 @@ int OpenFlags(TFileOpenMode AMode) {
   // O_NONBLOCK keeps a FIFO from blocking the session in open(); non-regular files are refused below.
   const int common = O_CLOEXEC | O_NONBLOCK;
   switch (AMode) {
-    case TFileOpenMode::fomRead:
-      return common | O_RDONLY;
-    case TFileOpenMode::fomAppend:
-      return common | O_WRONLY;
+    case TFileOpenMode::fomRead: return common | O_RDONLY;
+    case TFileOpenMode::fomAppend: return common | O_WRONLY;
     case TFileOpenMode::fomCreate:
-    case TFileOpenMode::fomOpenOrCreate:
-      return common | O_WRONLY | O_CREAT;
+    case TFileOpenMode::fomOpenOrCreate: return common | O_WRONLY | O_CREAT;
   }
   return common | O_RDONLY;
 }
@@ -70,7 +67,8 @@ TFileStream::TFileStream(const std::string& APathName, TFileOpenMode AMode) : FP
     error = EINVAL;
   else if (!Register(AMode == TFileOpenMode::fomRead ? TFileUse::Read : TFileUse::Write))
     error = EWOULDBLOCK;  // another transfer of this process holds it: the same sharing error
-  else if (flock(FHandle, LockMode(AMode) | LOCK_NB) != 0 && !(AMode == TFileOpenMode::fomRead && LockUnsupported(errno)))
+  else if (flock(FHandle, LockMode(AMode) | LOCK_NB) != 0 &&
+           !(AMode == TFileOpenMode::fomRead && LockUnsupported(errno)))
     error = errno;
   else if (fcntl(FHandle, F_SETFL, fcntl(FHandle, F_GETFL) & ~O_NONBLOCK) != 0)
     error = errno;

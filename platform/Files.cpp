@@ -61,8 +61,8 @@ void MarkHidden(TFindData& AData) {
 std::string SideName(const std::string& APath, const char* AKind) {
   static std::atomic<unsigned> counter{0};
   for (;;) {
-    std::string candidate = APath + ".kobix-" + AKind + "-" + std::to_string(getpid()) + "-" +
-                            std::to_string(counter.fetch_add(1));
+    std::string candidate =
+        APath + ".kobix-" + AKind + "-" + std::to_string(getpid()) + "-" + std::to_string(counter.fetch_add(1));
     struct stat st {};
     if (lstat(candidate.c_str(), &st) != 0 && errno == ENOENT) return candidate;
   }

@@ -1,7 +1,7 @@
 #include "platform/Firewall.h"
 
-#include <climits>
 #include <unistd.h>
+#include <climits>
 
 namespace kobix::platform {
 

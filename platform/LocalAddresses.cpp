@@ -54,7 +54,8 @@ std::string DefaultRouteInterface(const std::string& ARouteTable) {
   return best;
 }
 
-std::vector<std::string> OrderLocalAddresses(const std::vector<TInterfaceAddress>& AAddresses, const std::string& ADefaultInterface) {
+std::vector<std::string> OrderLocalAddresses(const std::vector<TInterfaceAddress>& AAddresses,
+                                             const std::string& ADefaultInterface) {
   std::vector<std::string> first, rest, loopback;
   for (const auto& entry : AAddresses) {
     if (entry.Loopback)

@@ -19,7 +19,8 @@ std::vector<std::string> LocalIPv4Addresses();
 
 /// The ordering of LocalIPv4Addresses over a given interface list and default-route interface
 /// (empty when there is no default route).
-std::vector<std::string> OrderLocalAddresses(const std::vector<TInterfaceAddress>& AAddresses, const std::string& ADefaultInterface);
+std::vector<std::string> OrderLocalAddresses(const std::vector<TInterfaceAddress>& AAddresses,
+                                             const std::string& ADefaultInterface);
 
 /// The interface of the default IPv4 route with the lowest metric in a routing table in the text
 /// form of /proc/net/route; empty when the table has no default route that is up.

@@ -21,7 +21,8 @@ TMachineId ReadMachineIdFrom(const std::vector<std::string>& AFileNames) {
     while (text.size() < 4096 && (n = std::fread(chunk, 1, sizeof chunk, file.get())) > 0) text.append(chunk, n);
     const bool failed = std::ferror(file.get()) != 0;
     if (failed) return {TMachineIdState::misUnreadable, {}};
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t')) text.pop_back();
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '\t'))
+      text.pop_back();
     if (!text.empty()) return {TMachineIdState::misFound, text};
   }
   return {TMachineIdState::misMissing, {}};

@@ -1,6 +1,5 @@
 #include "platform/OpenFiles.h"
 
-
 namespace kobix::platform {
 
 TOpenFiles& TOpenFiles::Instance() {

@@ -157,7 +157,8 @@ bool TextOf(const TJson& AValue, std::string& AText) {
     AText = AValue.get<std::string>();
     return true;
   }
-  if (!AValue.is_object() || AValue.size() != 1 || !AValue.contains(BytesMember) || !AValue.at(BytesMember).is_string()) return false;
+  if (!AValue.is_object() || AValue.size() != 1 || !AValue.contains(BytesMember) || !AValue.at(BytesMember).is_string())
+    return false;
   const std::string& hex = AValue.at(BytesMember).get_ref<const std::string&>();
   if (hex.size() % 2 != 0) return false;
   std::string text;
@@ -178,7 +179,8 @@ std::string DamagedName(const std::string& AFileName) {
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   std::string name = AFileName + ".damaged-" + stamp;
   std::error_code error;
-  for (int n = 2; std::filesystem::exists(name, error) && n < 1000; ++n) name = AFileName + ".damaged-" + stamp + "-" + std::to_string(n);
+  for (int n = 2; std::filesystem::exists(name, error) && n < 1000; ++n)
+    name = AFileName + ".damaged-" + stamp + "-" + std::to_string(n);
   return name;
 }
 
@@ -209,7 +211,10 @@ std::string SettingsFileName() { return SettingsFolder() + "/settings.json"; }
 
 TSettingsStore::TSettingsStore() : TSettingsStore(SettingsFileName()) {}
 
-TSettingsStore::TSettingsStore(std::string AFileName) : FFileName(std::move(AFileName)), FTree(std::make_unique<TTree>()) { Load(); }
+TSettingsStore::TSettingsStore(std::string AFileName)
+    : FFileName(std::move(AFileName)), FTree(std::make_unique<TTree>()) {
+  Load();
+}
 
 TSettingsStore::~TSettingsStore() {
   if (FChanged) Flush();

@@ -10,8 +10,8 @@ namespace kobix::platform {
 class TSingleInstanceLock {
  public:
   enum class TState {
-    silOwned,    // this process holds the lock
-    silTaken,    // another running process holds it
+    silOwned,        // this process holds the lock
+    silTaken,        // another running process holds it
     silUnavailable,  // the lock file could not be opened: carry on without a lock
   };
 

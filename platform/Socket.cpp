@@ -5,9 +5,9 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
-#include <sys/eventfd.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/eventfd.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -149,8 +149,7 @@ int TSocket::Release() {
   return handle;
 }
 
-TSocket TSocket::Listen(const std::string& AIP, uint16_t APort, int ABacklog, bool AReuseAddress,
-                        TIPVersion AVersion) {
+TSocket TSocket::Listen(const std::string& AIP, uint16_t APort, int ABacklog, bool AReuseAddress, TIPVersion AVersion) {
   TSocket socket(::socket(FamilyOf(AVersion), SOCK_STREAM | SOCK_CLOEXEC, 0));
   if (!socket.IsOpen()) ThrowSystemError("socket");
   if (AReuseAddress) {

@@ -1,10 +1,10 @@
 #include "platform/StopSignals.h"
 
-#include <cerrno>
-#include <csignal>
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
+#include <cerrno>
+#include <csignal>
 
 namespace kobix::platform {
 

@@ -138,11 +138,13 @@ std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile
   X509* certificate = SSL_CTX_get0_certificate(handle);
   unsigned char digest[EVP_MAX_MD_SIZE];
   unsigned size = 0;
-  if (certificate && X509_digest(certificate, EVP_sha256(), digest, &size) == 1) context->FFingerprint = HexPairs(digest, size);
+  if (certificate && X509_digest(certificate, EVP_sha256(), digest, &size) == 1)
+    context->FFingerprint = HexPairs(digest, size);
   return context;
 }
 
-void CreateSelfSignedCertificate(const std::string& ACertFile, const std::string& AKeyFile, const std::string& ACommonName) {
+void CreateSelfSignedCertificate(const std::string& ACertFile, const std::string& AKeyFile,
+                                 const std::string& ACommonName) {
   ERR_clear_error();
   std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
   if (!key) throw ETlsError(LastTlsError("cannot make a key"));
@@ -161,14 +163,17 @@ void CreateSelfSignedCertificate(const std::string& ACertFile, const std::string
   X509_set_pubkey(cert, key.get());
   X509_NAME* name = X509_get_subject_name(cert);
   const std::string common = ACommonName.empty() ? std::string("KOBIX Server") : ACommonName.substr(0, 64);
-  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("KOBIX Server"), -1, -1, 0);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(common.c_str()), -1, -1, 0);
+  X509_NAME_add_entry_by_txt(name, "O", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("KOBIX Server"), -1, -1,
+                             0);
+  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(common.c_str()), -1, -1,
+                             0);
   X509_set_issuer_name(cert, name);
   X509V3_CTX extensions;
   X509V3_set_ctx_nodb(&extensions);
   X509V3_set_ctx(&extensions, cert, cert, nullptr, nullptr, 0);
-  const std::pair<const char*, const char*> wanted[] = {
-      {"basicConstraints", "critical,CA:FALSE"}, {"keyUsage", "critical,digitalSignature"}, {"extendedKeyUsage", "serverAuth"}};
+  const std::pair<const char*, const char*> wanted[] = {{"basicConstraints", "critical,CA:FALSE"},
+                                                        {"keyUsage", "critical,digitalSignature"},
+                                                        {"extendedKeyUsage", "serverAuth"}};
   for (const auto& [field, value] : wanted) {
     X509_EXTENSION* extension = X509V3_EXT_conf(nullptr, &extensions, field, value);
     if (!extension) continue;
@@ -177,7 +182,9 @@ void CreateSelfSignedCertificate(const std::string& ACertFile, const std::string
   }
   if (X509_sign(cert, key.get(), EVP_sha256()) == 0) throw ETlsError(LastTlsError("cannot sign the certificate"));
 
-  WritePrivateFile(AKeyFile, [&](FILE* AFile) { return PEM_write_PrivateKey(AFile, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1; });
+  WritePrivateFile(AKeyFile, [&](FILE* AFile) {
+    return PEM_write_PrivateKey(AFile, key.get(), nullptr, nullptr, 0, nullptr, nullptr) == 1;
+  });
   WritePrivateFile(ACertFile, [&](FILE* AFile) { return PEM_write_X509(AFile, cert) == 1; });
 }
 
@@ -229,10 +236,12 @@ std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, in
     const int error = SSL_get_error(ssl, result);
     if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
       if (error == SSL_ERROR_SYSCALL && ERR_peek_error() == 0)
-        throw ETlsError(errno != 0 ? "TLS handshake: " + SystemErrorText(errno) : "TLS handshake: the client closed the connection");
+        throw ETlsError(errno != 0 ? "TLS handshake: " + SystemErrorText(errno)
+                                   : "TLS handshake: the client closed the connection");
       throw ETlsError(LastTlsError("TLS handshake failed"));
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
     if (left <= 0) throw ETlsError("TLS handshake: timed out");
     const int wait = static_cast<int>(left);
     const TWaitResult waited = error == SSL_ERROR_WANT_READ ? WaitReadable(ASocketHandle, AWaker, wait)
@@ -313,8 +322,8 @@ TStreamSocket& TStreamSocket::operator=(TStreamSocket&& AOther) noexcept {
 
 TStreamSocket::~TStreamSocket() { FTls.reset(); }
 
-void TStreamSocket::StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag, const TWaker* AWaker,
-                             int ATimeoutMs) {
+void TStreamSocket::StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag,
+                             const TWaker* AWaker, int ATimeoutMs) {
   FTls = TTlsSession::Accept(AContext, FSocket.Handle(), ARole, AResumeTag, AWaker, ATimeoutMs);
 }
 

@@ -48,7 +48,8 @@ class TTlsContext {
 
 /// Makes a self-signed certificate (P-256 key, SHA-256 signature, ten years) for the host name and
 /// writes it and its key as PEM files, readable by the owner only. Throws ETlsError.
-void CreateSelfSignedCertificate(const std::string& ACertFile, const std::string& AKeyFile, const std::string& ACommonName);
+void CreateSelfSignedCertificate(const std::string& ACertFile, const std::string& AKeyFile,
+                                 const std::string& ACommonName);
 
 /// The certificate files to use: the given pair when a certificate is named, otherwise the pair
 /// kept in AFolder, made there on first use.
@@ -121,7 +122,8 @@ class TStreamSocket {
   const TSocket& Socket() const { return FSocket; }
 
   /// Starts TLS as the server (see TTlsSession::Accept); throws ETlsError.
-  void StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs);
+  void StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag, const TWaker* AWaker,
+                int ATimeoutMs);
   bool Secure() const { return FTls != nullptr; }
   const TTlsSession* Tls() const { return FTls.get(); }
 

@@ -52,7 +52,8 @@ std::string HomeFolder() {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
-  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir && *found->pw_dir)
+  if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      *found->pw_dir)
     return found->pw_dir;
   return "/tmp";
 }
@@ -66,7 +67,8 @@ std::string DocumentsFolderFromUserDirs(const std::string& AUserDirs, const std:
   std::istringstream lines(AUserDirs);
   std::string line, folder;
   while (std::getline(lines, line))
-    if (std::string named = AssignedFolder(line, "XDG_DOCUMENTS_DIR=", AHome); !named.empty()) folder = named;  // the last one counts
+    if (std::string named = AssignedFolder(line, "XDG_DOCUMENTS_DIR=", AHome); !named.empty())
+      folder = named;  // the last one counts
   return folder;
 }
 

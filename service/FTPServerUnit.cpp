@@ -88,8 +88,8 @@ void TFTPServer::SetGreetingMessage(std::string AText) {
   UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.GreetingMessage = std::move(AText); });
 }
 
-std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile, bool AClearAnonymous,
-                               const std::string& AFolder) {
+std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile,
+                               bool AClearAnonymous, const std::string& AFolder) {
   if (AMode != 1 && AMode != 2) {
     FServer.SetTLS({});
     std::lock_guard lock(FTlsLock);
@@ -155,7 +155,9 @@ void TFTPServer::SetPassWord(const std::string& AValue) {
 }
 
 void TFTPServer::BindEngineEvents() {
-  FServer.OnGreeting = [this](ftp::TIdFTPServerContext&, ftp::TIdReply& AGreeting) { AGreeting.SetText(Settings()->GreetingMessage); };
+  FServer.OnGreeting = [this](ftp::TIdFTPServerContext&, ftp::TIdReply& AGreeting) {
+    AGreeting.SetText(Settings()->GreetingMessage);
+  };
   FServer.OnConnect = [this](ftp::TIdContext& AContext) {
     ResolvePassiveAddress(static_cast<ftp::TIdFTPServerContext&>(AContext));
     if (OnConnect) OnConnect(*this, static_cast<ftp::TIdFTPServerContext&>(AContext));
@@ -174,13 +176,15 @@ void TFTPServer::BindEngineEvents() {
     VPortMin = network.PassiveRange() ? network.PassivePortMin : PassivePortLow;
     VPortMax = network.PassiveRange() ? network.PassivePortMax : PassivePortHigh;
   };
-  FServer.OnPASVReply = [](ftp::TIdFTPServerContext& AContext, std::string& VIP, uint16_t&, platform::TIPVersion AVersion) {
+  FServer.OnPASVReply = [](ftp::TIdFTPServerContext& AContext, std::string& VIP, uint16_t&,
+                           platform::TIPVersion AVersion) {
     if (AVersion == platform::TIPVersion::IPv4 && !AContext.FPASVAnnouncedIP.empty()) VIP = AContext.FPASVAnnouncedIP;
   };
   FServer.OnAddressBanned = [this](const std::string& AIP, int AFailures, int AMinutes) {
     if (OnStatus)
-      OnStatus(*this, 0, "Address " + AIP + " is refused for " + std::to_string(AMinutes) + " minutes after " + std::to_string(AFailures) +
-                             " failed logins.");
+      OnStatus(*this, 0,
+               "Address " + AIP + " is refused for " + std::to_string(AMinutes) + " minutes after " +
+                   std::to_string(AFailures) + " failed logins.");
   };
 }
 
@@ -199,20 +203,32 @@ void TFTPServer::ResolvePassiveAddress(ftp::TIdFTPServerContext& AContext) {
 // Every file event works on one snapshot of the settings, taken when the command arrives.
 void TFTPServer::BindFileEvents() {
   using ftp::TIdFTPServerContext;
-  FServer.OnChangeDirectory = [this](TIdFTPServerContext&, std::string& VDirectory) { ChangeDirectory(*Settings(), VDirectory); };
+  FServer.OnChangeDirectory = [this](TIdFTPServerContext&, std::string& VDirectory) {
+    ChangeDirectory(*Settings(), VDirectory);
+  };
   FServer.OnListDirectory = [this](TIdFTPServerContext&, const std::string& APath, ftp::TIdFTPListOutput& AListing,
-                                   const std::string& ACmd, const std::string&) { ListDirectory(*Settings(), APath, AListing, ACmd); };
-  FServer.OnRetrieveFile = [this](TIdFTPServerContext&, const std::string& AFileName, ftp::TIdFTPServer::TStreamPtr& VStream) {
+                                   const std::string& ACmd,
+                                   const std::string&) { ListDirectory(*Settings(), APath, AListing, ACmd); };
+  FServer.OnRetrieveFile = [this](TIdFTPServerContext&, const std::string& AFileName,
+                                  ftp::TIdFTPServer::TStreamPtr& VStream) {
     VStream = RetrieveFile(*Settings(), AFileName);
   };
   FServer.OnStoreFile = [this](TIdFTPServerContext&, const std::string& AFileName, bool AAppend, bool AResume,
-                               ftp::TIdFTPServer::TStreamPtr& VStream) { VStream = StoreFile(*Settings(), AFileName, AAppend, AResume); };
-  FServer.OnDeleteFile = [this](TIdFTPServerContext&, const std::string& APathName) { DeleteFile(*Settings(), APathName); };
+                               ftp::TIdFTPServer::TStreamPtr& VStream) {
+    VStream = StoreFile(*Settings(), AFileName, AAppend, AResume);
+  };
+  FServer.OnDeleteFile = [this](TIdFTPServerContext&, const std::string& APathName) {
+    DeleteFile(*Settings(), APathName);
+  };
   FServer.OnRenameFile = [this](TIdFTPServerContext&, const std::string& AFrom, const std::string& ATo) {
     RenameFile(*Settings(), AFrom, ATo);
   };
-  FServer.OnMakeDirectory = [this](TIdFTPServerContext&, std::string& VDirectory) { MakeDirectory(*Settings(), VDirectory); };
-  FServer.OnRemoveDirectory = [this](TIdFTPServerContext&, std::string& VDirectory) { RemoveDirectory(*Settings(), VDirectory); };
+  FServer.OnMakeDirectory = [this](TIdFTPServerContext&, std::string& VDirectory) {
+    MakeDirectory(*Settings(), VDirectory);
+  };
+  FServer.OnRemoveDirectory = [this](TIdFTPServerContext&, std::string& VDirectory) {
+    RemoveDirectory(*Settings(), VDirectory);
+  };
   FServer.OnGetFileSize = [this](TIdFTPServerContext&, const std::string& AFileName, int64_t& VFileSize) {
     VFileSize = GetFileSize(*Settings(), AFileName);
   };
@@ -222,10 +238,12 @@ void TFTPServer::BindFileEvents() {
   FServer.OnFileExistCheck = [this](TIdFTPServerContext&, const std::string& APathName, bool& VExist) {
     VExist = FileExistCheck(*Settings(), APathName);
   };
-  FServer.OnSetCreationTime = [this](TIdFTPServerContext&, const std::string& AFileName, platform::TDateTime& AFileTime) {
+  FServer.OnSetCreationTime = [this](TIdFTPServerContext&, const std::string& AFileName,
+                                     platform::TDateTime& AFileTime) {
     SetCreationTime(*Settings(), AFileName, AFileTime);
   };
-  FServer.OnSetModifiedTime = [this](TIdFTPServerContext&, const std::string& AFileName, platform::TDateTime& AFileTime) {
+  FServer.OnSetModifiedTime = [this](TIdFTPServerContext&, const std::string& AFileName,
+                                     platform::TDateTime& AFileTime) {
     SetModifiedTime(*Settings(), AFileName, AFileTime);
   };
 }

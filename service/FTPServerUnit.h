@@ -3,9 +3,9 @@
 #include "ftp/data/Compressor.h"
 #include "ftp/server/FTPServer.h"
 #include "ftp/server/Intercept.h"
+#include "ftp/server/NetworkOptions.h"
 #include "ftp/server/UserManager.h"
 #include "service/FileHandlers.h"
-#include "ftp/server/NetworkOptions.h"
 #include "service/VirtualFolders.h"
 
 #include <functional>
@@ -14,7 +14,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
 
 namespace kobix::service {
 

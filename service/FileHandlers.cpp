@@ -47,7 +47,8 @@ TFileInfo ExistingEntry(const std::string& ALocal) {
 }
 
 [[noreturn]] void ThrowOpenError(const char* AFormatStart, const platform::EFileOpenError& AError) {
-  throw ftp::EIdException(std::string(AFormatStart) + " \"" + LocalNameToText(AError.PathName()) + "\". " + AError.Description());
+  throw ftp::EIdException(std::string(AFormatStart) + " \"" + LocalNameToText(AError.PathName()) + "\". " +
+                          AError.Description());
 }
 
 }  // namespace
@@ -73,7 +74,7 @@ std::unique_ptr<platform::TFileStream> StoreFile(const TFileHandlerSettings& ASe
                                                  bool AAppend, bool AKeepExisting) {
   CheckWritable(ASettings);
   const std::string local = TranslateForChange(ASettings, APath);
-  const platform::TFileOpenMode mode = AAppend        ? platform::TFileOpenMode::fomAppend
+  const platform::TFileOpenMode mode = AAppend         ? platform::TFileOpenMode::fomAppend
                                        : AKeepExisting ? platform::TFileOpenMode::fomOpenOrCreate
                                                        : platform::TFileOpenMode::fomCreate;
   try {
@@ -88,7 +89,8 @@ namespace {
 // Runs AChange unless a transfer holds one of the entries (or, for a folder, anything inside it):
 // a file lock does not stop a delete or a rename, so the registry of open files does. Refuses with
 // AText when an entry is in use or AChange fails.
-void ChangeUnlessInUse(const std::vector<std::string>& ALocals, const char* AText, const std::function<bool()>& AChange) {
+void ChangeUnlessInUse(const std::vector<std::string>& ALocals, const char* AText,
+                       const std::function<bool()>& AChange) {
   std::vector<std::string> locations;
   for (const std::string& local : ALocals) {
     const std::string location = platform::RealLocation(local);

@@ -93,7 +93,9 @@ bool SameTextASCII(const std::string& A, const std::string& B) {
   return true;
 }
 
-bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath) { return TranslatePath(AAliases, APath, nullptr); }
+bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath) {
+  return TranslatePath(AAliases, APath, nullptr);
+}
 
 bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath, const TLocalNameLookup& ALookup) {
   // A NUL would cut the local path short at the host boundary; no real name holds one.

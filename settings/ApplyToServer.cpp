@@ -27,9 +27,10 @@ void ApplyToServer(const TPreference& APreference, service::TFTPServer& AServer)
   AServer.SetShowSystemFiles(APreference.FShowSystemFiles);
   AServer.SetNetworkOptions(APreference.NetworkOptions());
   AServer.SetAliases(APreference.FDirList);
-  AServer.SetTls(APreference.FTlsMode, APreference.FTlsCertFile, APreference.FTlsKeyFile, APreference.FTlsClearAnonymous,
-                 platform::SettingsFolder());
-  if (!portFits) throw std::out_of_range("Port " + std::to_string(APreference.FPort) + " is not a TCP port (0 to 65535).");
+  AServer.SetTls(APreference.FTlsMode, APreference.FTlsCertFile, APreference.FTlsKeyFile,
+                 APreference.FTlsClearAnonymous, platform::SettingsFolder());
+  if (!portFits)
+    throw std::out_of_range("Port " + std::to_string(APreference.FPort) + " is not a TCP port (0 to 65535).");
 }
 
 }  // namespace kobix::settings

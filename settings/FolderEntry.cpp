@@ -24,7 +24,8 @@ std::size_t CountCharacters(std::string_view AText) {
 
 TFolderEntryFault CheckFolderEntry(std::string_view AAlias, std::string_view APath) {
   if (IsBlank(AAlias)) return TFolderEntryFault::NoAlias;
-  if (AAlias.find_first_of(ForbiddenAliasCharacters) != std::string_view::npos) return TFolderEntryFault::BadAliasCharacter;
+  if (AAlias.find_first_of(ForbiddenAliasCharacters) != std::string_view::npos)
+    return TFolderEntryFault::BadAliasCharacter;
   if (IsBlank(APath)) return TFolderEntryFault::NoPath;
   if (APath.find('|') != std::string_view::npos) return TFolderEntryFault::BarInPath;
   if (CountCharacters(APath) > MaxFolderPathCharacters) return TFolderEntryFault::LongPath;

@@ -29,8 +29,12 @@ void TGlobalModule::DataModuleDestroy() {
   IPMon.SetActive(false);
 }
 
-std::string TGlobalModule::EncryptPassword(const std::string& APassword) const { return settings::EncryptPassword(APassword); }
+std::string TGlobalModule::EncryptPassword(const std::string& APassword) const {
+  return settings::EncryptPassword(APassword);
+}
 
-std::string TGlobalModule::DecryptPassword(const std::string& AStored) const { return settings::DecryptPassword(AStored); }
+std::string TGlobalModule::DecryptPassword(const std::string& AStored) const {
+  return settings::DecryptPassword(AStored);
+}
 
 }  // namespace kobix::settings

@@ -24,7 +24,8 @@ class TIdIPAddrMon {
   using TDispatch = std::function<void(std::function<void()>)>;
   /// Raised by a check for each position where the new list differs from the previous one (an
   /// address missing on one side is empty).
-  using TStatusChanged = std::function<void(TIdIPAddrMon& ASender, int AAdapter, const std::string& AOldIP, const std::string& ANewIP)>;
+  using TStatusChanged =
+      std::function<void(TIdIPAddrMon& ASender, int AAdapter, const std::string& AOldIP, const std::string& ANewIP)>;
   /// Where the addresses come from; LocalIPv4Addresses unless a test gives another.
   using TAddressSource = std::function<std::vector<std::string>()>;
 

@@ -88,8 +88,12 @@ std::string BuildPasswordKey() { return EncryptString(ReadMachineGuid(), KeyPhra
 
 // Text inside the program is UTF-8, and so is the 8-bit text the cipher works on: the password's
 // bytes are encrypted as they are, and Hangul comes back whole.
-std::string EncryptPassword(const std::string& APassword) { return StringToHex(EncryptString(APassword, BuildPasswordKey())); }
+std::string EncryptPassword(const std::string& APassword) {
+  return StringToHex(EncryptString(APassword, BuildPasswordKey()));
+}
 
-std::string DecryptPassword(const std::string& AStored) { return DecryptString(HexToString(AStored), BuildPasswordKey()); }
+std::string DecryptPassword(const std::string& AStored) {
+  return DecryptString(HexToString(AStored), BuildPasswordKey());
+}
 
 }  // namespace kobix::settings

@@ -57,7 +57,8 @@ int TPreference::ReadIntegerDef(const platform::TSettingsStore& AKey, const std:
   return AKey.ReadInteger(AName, value) ? value : ADefault;
 }
 
-std::string TPreference::ReadStringDef(const platform::TSettingsStore& AKey, const std::string& AName, const std::string& ADefault) {
+std::string TPreference::ReadStringDef(const platform::TSettingsStore& AKey, const std::string& AName,
+                                       const std::string& ADefault) {
   std::string value;
   return AKey.ReadString(AName, value) ? value : ADefault;
 }
@@ -142,7 +143,9 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
 
 service::TNetworkOptions TPreference::NetworkOptions() const {
   service::TNetworkOptions options;
-  const auto port = [](int AValue) { return AValue >= 1 && AValue <= 65535 ? static_cast<uint16_t>(AValue) : uint16_t{0}; };
+  const auto port = [](int AValue) {
+    return AValue >= 1 && AValue <= 65535 ? static_cast<uint16_t>(AValue) : uint16_t{0};
+  };
   // A range is used only when both ends are ports and in order.
   if (port(FPasvPortMin) != 0 && port(FPasvPortMax) != 0 && FPasvPortMin <= FPasvPortMax) {
     options.PassivePortMin = port(FPasvPortMin);

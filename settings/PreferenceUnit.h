@@ -74,7 +74,8 @@ class TPreference {
  private:
   static bool ReadBoolDef(const platform::TSettingsStore& AKey, const std::string& AName, bool ADefault);
   static int ReadIntegerDef(const platform::TSettingsStore& AKey, const std::string& AName, int ADefault);
-  static std::string ReadStringDef(const platform::TSettingsStore& AKey, const std::string& AName, const std::string& ADefault);
+  static std::string ReadStringDef(const platform::TSettingsStore& AKey, const std::string& AName,
+                                   const std::string& ADefault);
   void AddDefaultFolder();
 };
 

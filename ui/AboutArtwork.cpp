@@ -45,7 +45,8 @@ void PaintEmblem(QPainter& APainter, const QRectF& ABox) {
   APainter.drawLine(QPointF(up, bottom), QPointF(up, top));
   APainter.drawPolyline(QPolygonF({QPointF(up - head, top + head), QPointF(up, top), QPointF(up + head, top + head)}));
   APainter.drawLine(QPointF(down, top), QPointF(down, bottom));
-  APainter.drawPolyline(QPolygonF({QPointF(down - head, bottom - head), QPointF(down, bottom), QPointF(down + head, bottom - head)}));
+  APainter.drawPolyline(
+      QPolygonF({QPointF(down - head, bottom - head), QPointF(down, bottom), QPointF(down + head, bottom - head)}));
 }
 
 }  // namespace

@@ -39,7 +39,8 @@ QLabel* WhiteLabel(QWidget* AParent, const char* AName, const QString& AText) {
 
 }  // namespace
 
-TAboutForm::TAboutForm(QWidget* AParent, IDialogHost& AHost) : QDialog(AParent, Qt::Dialog | Qt::FramelessWindowHint), FHost(AHost) {
+TAboutForm::TAboutForm(QWidget* AParent, IDialogHost& AHost)
+    : QDialog(AParent, Qt::Dialog | Qt::FramelessWindowHint), FHost(AHost) {
   setObjectName(QStringLiteral("AboutForm"));
   setWindowTitle(QStringLiteral("KOBIX Server는"));
   setFixedSize(439, 272);
@@ -141,11 +142,8 @@ void TAboutForm::keyPressEvent(QKeyEvent* AEvent) {
   switch (AEvent->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-    case Qt::Key_Escape:
-      accept();
-      return;
-    default:
-      AEvent->ignore();
+    case Qt::Key_Escape: accept(); return;
+    default: AEvent->ignore();
   }
 }
 

@@ -30,7 +30,8 @@ const QString ChooserTitle = QStringLiteral("폴더를 선택하세요.");
 }  // namespace
 
 TAddFolderDialog::TAddFolderDialog(QWidget* AParent, IDialogHost& AHost)
-    : QDialog(AParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint), FHost(AHost) {
+    : QDialog(AParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      FHost(AHost) {
   setObjectName(QStringLiteral("AddFolderDialog"));
   setWindowTitle(QStringLiteral("경로추가"));
 

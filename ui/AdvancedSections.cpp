@@ -29,7 +29,9 @@ QSpinBox* NewSpin(QWidget* AParent, const char* AName, int AMin, int AMax, const
   return spin;
 }
 
-QGroupBox* NewGroup(QWidget* AParent, const char* AName, const QString& ATitle) { return Named(new QGroupBox(ATitle, AParent), AName); }
+QGroupBox* NewGroup(QWidget* AParent, const char* AName, const QString& ATitle) {
+  return Named(new QGroupBox(ATitle, AParent), AName);
+}
 
 // Passive mode behind a NAT router: the port range and the address announced to clients.
 class TPassiveSection : public IAdvancedSection {
@@ -41,7 +43,8 @@ class TPassiveSection : public IAdvancedSection {
     FMax = NewSpin(group, "SpinPasvMax", 1, 65535);
     FAddress = Named(new QLineEdit(group), "EditPasvAddress");
     FAddress->setPlaceholderText(QStringLiteral("비워 두면 이 컴퓨터의 주소"));
-    FLocalForLAN = Named(new QCheckBox(QStringLiteral("내부망·이 컴퓨터의 클라이언트에는 내부 주소 알림(&L)"), group), "CheckPasvLocalForLAN");
+    FLocalForLAN = Named(new QCheckBox(QStringLiteral("내부망·이 컴퓨터의 클라이언트에는 내부 주소 알림(&L)"), group),
+                         "CheckPasvLocalForLAN");
     auto* range = new QHBoxLayout;
     range->addWidget(FUseRange);
     range->addWidget(FMin);
@@ -157,7 +160,8 @@ class TSharedReadsSection : public IAdvancedSection {
  public:
   QGroupBox* Build(QWidget* AParent) override {
     QGroupBox* group = NewGroup(AParent, "GroupSharedReads", QStringLiteral("동시 다운로드"));
-    FShared = Named(new QCheckBox(QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"), group), "CheckSharedReads");
+    FShared = Named(new QCheckBox(QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"), group),
+                    "CheckSharedReads");
     (new QVBoxLayout(group))->addWidget(FShared);
     return group;
   }

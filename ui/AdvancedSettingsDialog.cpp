@@ -8,10 +8,12 @@
 namespace kobix::ui {
 
 namespace {
-const QString SaveFailedText = QStringLiteral("설정을 저장하지 못했습니다.\n바뀐 설정은 프로그램을 마칠 때까지만 쓰입니다.");
+const QString SaveFailedText =
+    QStringLiteral("설정을 저장하지 못했습니다.\n바뀐 설정은 프로그램을 마칠 때까지만 쓰입니다.");
 }
 
-TAdvancedSettingsDialog::TAdvancedSettingsDialog(QWidget* AParent, settings::TPreference& APreference, IDialogHost& AHost)
+TAdvancedSettingsDialog::TAdvancedSettingsDialog(QWidget* AParent, settings::TPreference& APreference,
+                                                 IDialogHost& AHost)
     : QDialog(AParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FPreference(APreference),
       FHost(AHost),

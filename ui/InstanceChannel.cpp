@@ -13,7 +13,8 @@ constexpr qint64 MaxRequestLength = 64;
 
 }  // namespace
 
-TInstanceChannel::TInstanceChannel(QString ASocketPath, QObject* AParent) : QObject(AParent), FSocketPath(std::move(ASocketPath)) {}
+TInstanceChannel::TInstanceChannel(QString ASocketPath, QObject* AParent)
+    : QObject(AParent), FSocketPath(std::move(ASocketPath)) {}
 
 bool TInstanceChannel::Listen() {
   FServer = new QLocalServer(this);

@@ -14,28 +14,20 @@ QVariant TLogListModel::data(const QModelIndex& AIndex, int ARole) const {
   if (ARole != Qt::DisplayRole || !AIndex.isValid() || AIndex.row() >= rowCount()) return {};
   const log::ILogItem& item = *FListItems[static_cast<std::size_t>(AIndex.row())];
   switch (AIndex.column()) {
-    case colIP:
-      return item.GetAddress().Empty() ? QString() : QString::fromStdString(item.GetAddress().ToString());
-    case colPort:
-      return item.GetPort() == 0 ? QString() : QString::number(item.GetPort());
-    case colText:
-      return QString::fromStdString(item.GetLog());
-    default:
-      return {};
+    case colIP: return item.GetAddress().Empty() ? QString() : QString::fromStdString(item.GetAddress().ToString());
+    case colPort: return item.GetPort() == 0 ? QString() : QString::number(item.GetPort());
+    case colText: return QString::fromStdString(item.GetLog());
+    default: return {};
   }
 }
 
 QVariant TLogListModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const {
   if (AOrientation != Qt::Horizontal || ARole != Qt::DisplayRole) return {};
   switch (ASection) {
-    case colIP:
-      return QStringLiteral("아이피");
-    case colPort:
-      return QStringLiteral("포트");
-    case colText:
-      return QStringLiteral("작업내역");
-    default:
-      return {};
+    case colIP: return QStringLiteral("아이피");
+    case colPort: return QStringLiteral("포트");
+    case colText: return QStringLiteral("작업내역");
+    default: return {};
   }
 }
 

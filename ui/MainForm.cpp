@@ -75,7 +75,8 @@ QIcon ButtonIcon(const QString& AName) {
 
 QIcon ProgramIcon() {
   QIcon icon;
-  for (int size : {16, 32, 48, 64, 128, 256}) icon.addFile(QString(":/icons/kobix-server-%1.png").arg(size), QSize(size, size));
+  for (int size : {16, 32, 48, 64, 128, 256})
+    icon.addFile(QString(":/icons/kobix-server-%1.png").arg(size), QSize(size, size));
   return icon;
 }
 
@@ -114,29 +115,36 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   SetFilterPort(0);
 
   FServer = std::make_unique<service::TFTPServer>();
-  FServer->OnConnect = [this](service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext) { ServerConnect(ASender, AContext); };
+  FServer->OnConnect = [this](service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext) {
+    ServerConnect(ASender, AContext);
+  };
   FServer->OnDisconnect = [this](service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext) {
     ServerDisconnect(ASender, AContext);
   };
   FServer->OnLog = [this](service::TFTPServer& ASender, const std::string& AText) { ServerLog(ASender, AText); };
-  FServer->OnStatus = [this](service::TFTPServer& ASender, int AStatus, const std::string& AText) { ServerStatus(ASender, AStatus, AText); };
+  FServer->OnStatus = [this](service::TFTPServer& ASender, int AStatus, const std::string& AText) {
+    ServerStatus(ASender, AStatus, AText);
+  };
 
   UpdateUserRows();
   RefreshUserCount();
   // The list may be empty when the machine's addresses could not be read: the panel then shows
   // the label alone.
-  FStatusPanels[1]->setText(QString("IP : %1").arg(AIPAddresses.empty() ? QString() : QString::fromStdString(AIPAddresses.front())));
+  FStatusPanels[1]->setText(
+      QString("IP : %1").arg(AIPAddresses.empty() ? QString() : QString::fromStdString(AIPAddresses.front())));
   RefreshPort();
 
   if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance()))
     application->SetExceptionHandler([this](const std::string& AMessage) { ApplicationException(AMessage); });
   // Start and Stop follow the server's state whenever the event loop falls idle.
-  if (auto* dispatcher = QAbstractEventDispatcher::instance()) connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::UpdateActions);
+  if (auto* dispatcher = QAbstractEventDispatcher::instance())
+    connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &TMainForm::UpdateActions);
   UpdateActions();
 }
 
 TMainForm::~TMainForm() {
-  if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance())) application->SetExceptionHandler({});
+  if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance()))
+    application->SetExceptionHandler({});
   // Stopping joins every connection thread, so nothing calls back into the window afterwards.
   try {
     FServer->StopServer();
@@ -223,11 +231,12 @@ void TMainForm::CreateLists() {
   FUserList->header()->setSectionResizeMode(TUserListModel::colIP, QHeaderView::Stretch);
   FUserList->header()->setSectionResizeMode(TUserListModel::colPort, QHeaderView::Fixed);
   FUserList->header()->resizeSection(TUserListModel::colPort, PortColumnWidth);
-  connect(FUserList->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this](const QItemSelection& ASelected) {
-    // Only a row the user selects changes the view, not a selection the list moves by itself
-    // while clients come and go.
-    if (!ASelected.isEmpty() && !FUpdatingUsers) UserSelected(ASelected.indexes().front().row());
-  });
+  connect(FUserList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this](const QItemSelection& ASelected) {
+            // Only a row the user selects changes the view, not a selection the list moves by itself
+            // while clients come and go.
+            if (!ASelected.isEmpty() && !FUpdatingUsers) UserSelected(ASelected.indexes().front().row());
+          });
 
   FListItems = new TLogListModel(this);
   FLogList = new QTreeView(splitter);
@@ -327,7 +336,8 @@ void TMainForm::ApplySettings() {
   // TLS stays off unless the settings turn it on; a certificate that cannot be used stops the
   // start here, with the reason in the log.
   settings::ApplyToServer(FPreference, *FServer);
-  if (!FServer->TlsFingerprint().empty()) AddLogEntry(0, 0, "TLS certificate SHA-256 fingerprint " + FServer->TlsFingerprint());
+  if (!FServer->TlsFingerprint().empty())
+    AddLogEntry(0, 0, "TLS certificate SHA-256 fingerprint " + FServer->TlsFingerprint());
 }
 
 QString TMainForm::FormatIPv4(uint32_t AAddress) { return QString::fromStdString(log::FormatIPv4(AAddress)); }
@@ -356,7 +366,9 @@ void TMainForm::SetFilterPort(uint16_t APort) {
 }
 
 // Shown at once: a start that fails (a port below 1024, one in use) must say why where the user looks.
-void TMainForm::ApplicationException(const std::string& AMessage) { AddLogEntry(0, 0, "Server exception with \"" + AMessage + "\""); }
+void TMainForm::ApplicationException(const std::string& AMessage) {
+  AddLogEntry(0, 0, "Server exception with \"" + AMessage + "\"");
+}
 
 // Both on the connection thread: the entry is there before the greeting, so every trace line of
 // the connection finds its address, also while the window's thread is busy, and it goes once the
@@ -421,8 +433,10 @@ void TMainForm::LogChanged() {
     fresh.swap(FPending);
   }
   if (FCurrentFilterPort != 0)
-    fresh.erase(std::remove_if(fresh.begin(), fresh.end(), [this](const log::TLogItemRef& AItem) { return AItem->GetPort() != FCurrentFilterPort; }),
-                fresh.end());
+    fresh.erase(
+        std::remove_if(fresh.begin(), fresh.end(),
+                       [this](const log::TLogItemRef& AItem) { return AItem->GetPort() != FCurrentFilterPort; }),
+        fresh.end());
   FListItems->Append(fresh);
   // The view keeps no more than the store does, so a window left running does not grow.
   FListItems->Trim(LogCapacity);
@@ -431,7 +445,9 @@ void TMainForm::LogChanged() {
 
 void TMainForm::UserSelected(int ARow) { SetFilterPort(FUsers->PortOfRow(ARow)); }
 
-void TMainForm::RefreshUserCount() { FStatusPanels[0]->setText(QString("접속 사용자 수 : %1").arg(FUsers->rowCount() - 1)); }
+void TMainForm::RefreshUserCount() {
+  FStatusPanels[0]->setText(QString("접속 사용자 수 : %1").arg(FUsers->rowCount() - 1));
+}
 
 void TMainForm::RefreshPort() { FStatusPanels[2]->setText(QString("Port : %1").arg(FPreference.FPort)); }
 

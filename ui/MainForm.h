@@ -31,7 +31,8 @@ constexpr QEvent::Type LogChangedMessage = QEvent::Type(1026);     // the log vi
 /// Message 1025: a client connected (or left), known by its remote port.
 class TClientChangedEvent : public QEvent {
  public:
-  TClientChangedEvent(bool AConnected, uint16_t APort) : QEvent(ClientChangedMessage), FConnected(AConnected), FPort(APort) {}
+  TClientChangedEvent(bool AConnected, uint16_t APort)
+      : QEvent(ClientChangedMessage), FConnected(AConnected), FPort(APort) {}
   const bool FConnected;
   const uint16_t FPort;
 };
@@ -47,7 +48,8 @@ class TMainForm : public QMainWindow {
 
   /// APreference is the settings record the window copies into the server and lives longer than
   /// the window; AIPAddresses are the machine's addresses (the status bar shows the first).
-  TMainForm(settings::TPreference& APreference, const std::vector<std::string>& AIPAddresses, QWidget* AParent = nullptr);
+  TMainForm(settings::TPreference& APreference, const std::vector<std::string>& AIPAddresses,
+            QWidget* AParent = nullptr);
   ~TMainForm() override;
 
   /// Stores an entry and has it shown when the view shows all entries or the entry's port.

@@ -29,7 +29,8 @@ const QString NoFolderText = QStringLiteral(
     "홈 디렉토리에 폴더를 추가하지 않았습니다.\n1개 이상의 경로가 설정되어 있어야 서버 실행이 가능합니다.\n\n디렉토리를 추가해주세요.");
 const QString DeleteFolderText = QStringLiteral("폴더를 삭제하시겠습니까?");
 const QString DuplicateFolderText = QStringLiteral("동일한 폴더가 이미 존재합니다.");
-const QString SaveFailedText = QStringLiteral("설정을 저장하지 못했습니다.\n바뀐 설정은 프로그램을 마칠 때까지만 쓰입니다.");
+const QString SaveFailedText =
+    QStringLiteral("설정을 저장하지 못했습니다.\n바뀐 설정은 프로그램을 마칠 때까지만 쓰입니다.");
 
 constexpr int DefaultPort = 21;
 constexpr int BlinkInterval = 100;  // milliseconds per tick
@@ -187,8 +188,10 @@ void TPreferenceForm::BuildControls() {
   ButtonAddFolder->setAutoDefault(false);
   ButtonDeleteFolder = Named(new QPushButton(QStringLiteral("삭제(&D)"), GroupBox3), "ButtonDeleteFolder");
   ButtonDeleteFolder->setAutoDefault(false);
-  CheckBoxShowHiddenFiles = Named(new QCheckBox(QStringLiteral("숨김파일 표시(&H)"), GroupBox3), "CheckBoxShowHiddenFiles");
-  CheckBoxShowSystemFiles = Named(new QCheckBox(QStringLiteral("시스템파일 표시(&T)"), GroupBox3), "CheckBoxShowSystemFiles");
+  CheckBoxShowHiddenFiles =
+      Named(new QCheckBox(QStringLiteral("숨김파일 표시(&H)"), GroupBox3), "CheckBoxShowHiddenFiles");
+  CheckBoxShowSystemFiles =
+      Named(new QCheckBox(QStringLiteral("시스템파일 표시(&T)"), GroupBox3), "CheckBoxShowSystemFiles");
   auto* folderButtons = new QVBoxLayout;
   folderButtons->addWidget(ButtonAddFolder);
   folderButtons->addWidget(ButtonDeleteFolder);
@@ -247,7 +250,8 @@ void TPreferenceForm::FormCreate() {
     FillIPEdits(FromStd(preference.FIPAddress));
   else
     ButtonIdentifyIPClick();
-  for (const service::TFTPDirectoryAlias& folder : preference.FDirList) AddFolderRow(FromStd(folder.Alias), FromStd(folder.Path));
+  for (const service::TFTPDirectoryAlias& folder : preference.FDirList)
+    AddFolderRow(FromStd(folder.Alias), FromStd(folder.Path));
 }
 
 void TPreferenceForm::FillIPEdits(const QString& AAddress) {
@@ -345,7 +349,7 @@ void TPreferenceForm::ButtonOkClick() {
   bool number = false;
   const int port = EditPort->text().toInt(&number, 10);
   preference.FPort = number ? port : DefaultPort;  // no range check
-  SpinEditMaxUsers->interpretText();  // the text as it stands, also when it still has the focus
+  SpinEditMaxUsers->interpretText();               // the text as it stands, also when it still has the focus
   preference.FMaxUsers = SpinEditMaxUsers->value();
   preference.FShowHiddenFiles = CheckBoxShowHiddenFiles->isChecked();
   preference.FShowSystemFiles = CheckBoxShowSystemFiles->isChecked();
@@ -353,7 +357,8 @@ void TPreferenceForm::ButtonOkClick() {
       ToStd(QStringLiteral("%1.%2.%3.%4").arg(EditIP1->text(), EditIP2->text(), EditIP3->text(), EditIP4->text()));
   preference.FDirList.clear();
   for (int row = 0; row < DirectoryListView->rowCount(); ++row)
-    preference.AddFolder(ToStd(DirectoryListView->item(row, ColumnAlias)->text() + u'|' + DirectoryListView->item(row, ColumnPath)->text()));
+    preference.AddFolder(ToStd(DirectoryListView->item(row, ColumnAlias)->text() + u'|' +
+                               DirectoryListView->item(row, ColumnPath)->text()));
   // The settings in memory are changed either way and the server gets them; a store that could not
   // be written is said, as the change would otherwise vanish at the next start without a word.
   if (!preference.SaveToRegistry(settings::SettingsRootPath)) FHost.ShowMessage(this, SaveFailedText);

@@ -5,7 +5,8 @@
 
 namespace kobix::ui {
 
-TShapeFrame::TShapeFrame(QWidget* AWindow, QWidget* ATarget, int AMargin) : QWidget(AWindow), FTarget(ATarget), FMargin(AMargin) {
+TShapeFrame::TShapeFrame(QWidget* AWindow, QWidget* ATarget, int AMargin)
+    : QWidget(AWindow), FTarget(ATarget), FMargin(AMargin) {
   setAttribute(Qt::WA_TransparentForMouseEvents);
   setAttribute(Qt::WA_NoSystemBackground);
   setFocusPolicy(Qt::NoFocus);

@@ -50,7 +50,9 @@ void TActivityPrinter::PrintTrace(const std::string& AText) {
     const std::string head = text.substr(0, separator + 3);
     const bool received = head.ends_with(ReceivedMark);
     for (const auto& line : ftp::SplitLines(text.substr(separator + 3)))
-      if (!line.empty()) std::fprintf(FOut, "%s%s\n", EscapeControls(head).c_str(), EscapeControls(received ? HidePassword(line) : line).c_str());
+      if (!line.empty())
+        std::fprintf(FOut, "%s%s\n", EscapeControls(head).c_str(),
+                     EscapeControls(received ? HidePassword(line) : line).c_str());
   }
   std::fflush(FOut);
 }

@@ -25,13 +25,16 @@ void PrintConnectHint(app::TActivityPrinter& APrinter, const settings::TPreferen
   settings::TIdIPAddrMon monitor;
   monitor.ForceCheck();
   std::vector<std::string> addresses{"127.0.0.1"};
-  if (const auto local = monitor.IPAddresses(); !local.empty() && local.front() != addresses.front()) addresses.push_back(local.front());
-  for (const auto& address : addresses) APrinter.PrintLine("Connect to ftp://" + address + ":" + std::to_string(APort) + "/");
+  if (const auto local = monitor.IPAddresses(); !local.empty() && local.front() != addresses.front())
+    addresses.push_back(local.front());
+  for (const auto& address : addresses)
+    APrinter.PrintLine("Connect to ftp://" + address + ":" + std::to_string(APort) + "/");
   if (APreference.FAllowAnonymous)
     APrinter.PrintLine("Log in as anonymous (any e-mail address as password).");
   else
     APrinter.PrintLine("Log in as " + APreference.FUsername + ".");
-  for (const auto& folder : APreference.FDirList) APrinter.PrintLine("Serving /" + folder.Alias + " from " + folder.Path);
+  for (const auto& folder : APreference.FDirList)
+    APrinter.PrintLine("Serving /" + folder.Alias + " from " + folder.Path);
   APrinter.PrintLine(APreference.FReadOnly ? "Clients may only read." : "Clients may read and write.");
 }
 
@@ -58,8 +61,8 @@ void WarnAboutFolders(const settings::TPreference& APreference) {
       Warn("folder " + folders[i].Path + " of /" + folders[i].Alias + " does not exist; it is served anyway.");
     for (size_t earlier = 0; earlier < i; ++earlier)
       if (service::SameTextASCII(folders[earlier].Alias, folders[i].Alias)) {
-        Warn("/" + folders[i].Alias + " repeats /" + folders[earlier].Alias + " in other letter case; clients reach only /" +
-             folders[earlier].Alias + ".");
+        Warn("/" + folders[i].Alias + " repeats /" + folders[earlier].Alias +
+             " in other letter case; clients reach only /" + folders[earlier].Alias + ".");
         break;
       }
   }
@@ -67,8 +70,9 @@ void WarnAboutFolders(const settings::TPreference& APreference) {
 
 void WarnAboutTheAccount(const settings::TPreference& APreference) {
   if (!APreference.FAllowAnonymous && APreference.HasBuiltInPassword())
-    Warn("the account " + APreference.FUsername +
-         " still has the password every copy of KOBIX Server starts with; set your own with --password-env and --save.");
+    Warn(
+        "the account " + APreference.FUsername +
+        " still has the password every copy of KOBIX Server starts with; set your own with --password-env and --save.");
 }
 
 // The stored settings with the command line's options over them.
@@ -82,7 +86,8 @@ settings::TPreference ReadSettings(const app::TDaemonOptions& AOptions) {
 
 // SIGHUP: the settings file again, the options still over it. Sessions keep going; a new port
 // takes effect at the next start, as in the window.
-void PrintTlsHint(app::TActivityPrinter& APrinter, const settings::TPreference& APreference, const service::TFTPServer& AServer) {
+void PrintTlsHint(app::TActivityPrinter& APrinter, const settings::TPreference& APreference,
+                  const service::TFTPServer& AServer) {
   if (AServer.TlsFingerprint().empty()) return;
   APrinter.PrintLine(std::string(APreference.FTlsMode == 2 ? "TLS required" : "TLS offered (AUTH TLS)") +
                      "; certificate SHA-256 fingerprint " + AServer.TlsFingerprint());
@@ -92,7 +97,8 @@ void Reload(const app::TDaemonOptions& AOptions, service::TFTPServer& AServer, a
   try {
     const settings::TPreference preference = ReadSettings(AOptions);
     if (!settings::IsTcpPort(preference.FPort)) {
-      Warn("the stored port " + std::to_string(preference.FPort) + " is not a TCP port (0 to 65535); the settings are left as they were.");
+      Warn("the stored port " + std::to_string(preference.FPort) +
+           " is not a TCP port (0 to 65535); the settings are left as they were.");
       return;
     }
     settings::ApplyToServer(preference, AServer);
@@ -136,7 +142,8 @@ int main(int argc, char** argv) {
     return Fail(e.what(), true);
   }
   if (!settings::IsTcpPort(preference.FPort)) {
-    std::fprintf(stderr, "kobix-serverd: the stored port %d is not a TCP port (0 to 65535); give one with --port.\n", preference.FPort);
+    std::fprintf(stderr, "kobix-serverd: the stored port %d is not a TCP port (0 to 65535); give one with --port.\n",
+                 preference.FPort);
     return 1;
   }
   if (options.Save && !preference.SaveToRegistry(settings::SettingsRootPath)) {
@@ -157,7 +164,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kobix-serverd: TLS: %s\n", e.what());
     return 1;
   }
-  if (!options.Quiet) server.OnLog = [&printer](service::TFTPServer&, const std::string& AText) { printer.PrintTrace(AText); };
+  if (!options.Quiet)
+    server.OnLog = [&printer](service::TFTPServer&, const std::string& AText) { printer.PrintTrace(AText); };
   {
     std::lock_guard startUp(printer.Lock());
     try {

@@ -91,7 +91,8 @@ int ParseNumber(const std::string& AOption, const std::string& AText, int AMax) 
   int value = -1;
   const auto [end, error] = std::from_chars(AText.data(), AText.data() + AText.size(), value);
   if (AText.empty() || error != std::errc() || end != AText.data() + AText.size() || value < 0 || value > AMax)
-    throw std::invalid_argument(AOption + " needs a number from 0 to " + std::to_string(AMax) + ", not \"" + AText + "\"");
+    throw std::invalid_argument(AOption + " needs a number from 0 to " + std::to_string(AMax) + ", not \"" + AText +
+                                "\"");
   return value;
 }
 
@@ -99,7 +100,8 @@ int ParseNumber(const std::string& AOption, const std::string& AText, int AMax) 
 std::pair<int, int> ParsePortRange(const std::string& AOption, const std::string& AText) {
   const size_t dash = AText.find('-');
   const auto fail = [&]() -> std::pair<int, int> {
-    throw std::invalid_argument(AOption + " needs LO-HI, two ports from 1 to 65535 with LO not above HI, not \"" + AText + "\"");
+    throw std::invalid_argument(AOption + " needs LO-HI, two ports from 1 to 65535 with LO not above HI, not \"" +
+                                AText + "\"");
   };
   if (dash == std::string::npos) return fail();
   int low = 0, high = 0;
@@ -132,7 +134,8 @@ std::string FolderEntryFault(const service::TFTPDirectoryAlias& AFolder) {
     case settings::TFolderEntryFault::NoPath: return "the path is empty";
     case settings::TFolderEntryFault::BarInPath: return "a path may not contain |";
     case settings::TFolderEntryFault::LongPath:
-      return "the path " + AFolder.Path + " is longer than " + std::to_string(settings::MaxFolderPathCharacters) + " characters";
+      return "the path " + AFolder.Path + " is longer than " + std::to_string(settings::MaxFolderPathCharacters) +
+             " characters";
   }
   return {};
 }
@@ -321,7 +324,8 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.TlsClearAnonymous) APreference.FTlsClearAnonymous = *AOptions.TlsClearAnonymous;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
-    if (!password) throw std::invalid_argument("--password-env: environment variable " + *AOptions.PasswordVariable + " is not set");
+    if (!password)
+      throw std::invalid_argument("--password-env: environment variable " + *AOptions.PasswordVariable + " is not set");
     APreference.FPassword = password;
   }
 }

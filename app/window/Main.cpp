@@ -5,10 +5,10 @@
 #include "platform/StopSignals.h"
 #include "settings/GlobalModuleUnit.h"
 #include "ui/AboutForm.h"
+#include "ui/AdvancedSettingsDialog.h"
 #include "ui/Application.h"
 #include "ui/InstanceChannel.h"
 #include "ui/MainForm.h"
-#include "ui/AdvancedSettingsDialog.h"
 #include "ui/PreferenceForm.h"
 
 #include <QAction>
@@ -51,7 +51,8 @@ bool RunFirewallSwitch(int AArgc, char** AArgv) {
   if (!install && !EqualsIgnoringAsciiCase(argument, "/uninstall")) return false;
   try {
     if (install)
-      platform::AddAuthorizedApplication(platform::ExecutablePath(), FirewallName, FirewallScopeAll, true, FirewallIpVersionAny);
+      platform::AddAuthorizedApplication(platform::ExecutablePath(), FirewallName, FirewallScopeAll, true,
+                                         FirewallIpVersionAny);
     else
       platform::RemoveAuthorizedApplication(platform::ExecutablePath());
   } catch (...) {

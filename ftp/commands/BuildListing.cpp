@@ -6,8 +6,9 @@
 
 namespace kobix::ftp {
 
-std::vector<std::string> BuildListing(TIdFTPServerContext& AContext, std::string APath, const std::string& AClientSwitches,
-                                      const std::string& ACommandName, bool ALongForm) {
+std::vector<std::string> BuildListing(TIdFTPServerContext& AContext, std::string APath,
+                                      const std::string& AClientSwitches, const std::string& ACommandName,
+                                      bool ALongForm) {
   TIdFTPListOutput listing;
   listing.DirFormat = doUnix;
   listing.Switches = NormaliseListSwitches(AClientSwitches);

@@ -14,7 +14,8 @@ class TIdFTPServerContext;
 /// ALongForm selects the long form (LIST, STAT) and its absence the names form (NLST, which
 /// still gives the long form with "l"). The facade's listing handler fills the entries; its
 /// refusal leaves this function as it was raised. Without a handler the listing is empty.
-std::vector<std::string> BuildListing(TIdFTPServerContext& AContext, std::string APath, const std::string& AClientSwitches,
-                                      const std::string& ACommandName, bool ALongForm);
+std::vector<std::string> BuildListing(TIdFTPServerContext& AContext, std::string APath,
+                                      const std::string& AClientSwitches, const std::string& ACommandName,
+                                      bool ALongForm);
 
 }  // namespace kobix::ftp

@@ -23,7 +23,9 @@ using platform::TDateTime;
 
 TIdFTPServer& ServerOf(TIdCommand& ACommand) { return FTPContext(ACommand).FTPServer(); }
 
-std::string Resolve(TIdCommand& ACommand, std::string_view AText) { return ResolveVirtualPath(FTPContext(ACommand), AText); }
+std::string Resolve(TIdCommand& ACommand, std::string_view AText) {
+  return ResolveVirtualPath(FTPContext(ACommand), AText);
+}
 
 // The argument cut at its first space: the word before it and the text after it (empty when the
 // argument holds no space).
@@ -103,7 +105,8 @@ void CommandRNTO(TIdCommand& ACommand) {
 void CommandSIZE(TIdCommand& ACommand) {
   auto& server = ServerOf(ACommand);
   int64_t size = -1;
-  if (server.OnGetFileSize) server.OnGetFileSize(FTPContext(ACommand), Resolve(ACommand, ACommand.UnparsedParams), size);
+  if (server.OnGetFileSize)
+    server.OnGetFileSize(FTPContext(ACommand), Resolve(ACommand, ACommand.UnparsedParams), size);
   if (size < 0)
     ACommand.Reply.SetReply(550, RSFTPLocalError);
   else
@@ -146,7 +149,8 @@ void CommandMFCT(TIdCommand& ACommand) {
   const std::string path = Resolve(ACommand, rest);
   TDateTime time = platform::UTCToLocal(ParseMLSTimestamp(stamp));
   if (!SetTime(ACommand, ServerOf(ACommand).OnSetCreationTime, path, time)) return ReplyNotImplemented(ACommand);
-  ACommand.Reply.SetReply(213, Format(Format(RSFTPMFCTReply, FormatMLSTimestamp(platform::LocalToUTC(time))), EchoText(path)));
+  ACommand.Reply.SetReply(
+      213, Format(Format(RSFTPMFCTReply, FormatMLSTimestamp(platform::LocalToUTC(time))), EchoText(path)));
 }
 
 // "MFF fact=value;fact=value; path". Only Modify and Create can be applied here; every other fact
@@ -163,7 +167,8 @@ void CommandMFF(TIdCommand& ACommand) {
   std::string applied;
   if (const auto modify = arguments.Value("Modify")) {
     TDateTime time = ParseMLSTimestamp(*modify);
-    if (SetTime(ACommand, server.OnSetModifiedTime, path, time)) applied += Format(RSFTPMFFModifyFact, FormatMLSTimestamp(time));
+    if (SetTime(ACommand, server.OnSetModifiedTime, path, time))
+      applied += Format(RSFTPMFFModifyFact, FormatMLSTimestamp(time));
   }
   if (const auto create = arguments.Value("Create")) {
     TDateTime time = platform::UTCToLocal(ParseMLSTimestamp(*create));
@@ -204,7 +209,8 @@ void CommandSiteUTIME(TIdCommand& ACommand) {
   if (arguments.Form == utUnrecognised) return CommandNotUnderstood(ACommand);
   if (!server.OnSetModifiedTime && !server.OnSetCreationTime) return ReplyNotImplemented(ACommand);
   const std::string path = Resolve(ACommand, arguments.Path);
-  if (arguments.Form == utShort && arguments.ModifiedTime) arguments.ModifiedTime = platform::LocalToUTC(*arguments.ModifiedTime);
+  if (arguments.Form == utShort && arguments.ModifiedTime)
+    arguments.ModifiedTime = platform::LocalToUTC(*arguments.ModifiedTime);
   // The access time is read for its shape only; a zero time means "leave this one alone".
   if (arguments.ModifiedTime && *arguments.ModifiedTime != TDateTime{})
     SetTime(ACommand, server.OnSetModifiedTime, path, *arguments.ModifiedTime);

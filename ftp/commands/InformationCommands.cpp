@@ -16,14 +16,15 @@ namespace {
 // Commands of the main table that this configuration does not serve: the TLS commands without
 // TLS, no checksum source and no events for the disk-space, directory-size, recursive-delete and
 // host commands. HELP leaves them out of its list and treats them as unknown.
-constexpr std::array<std::string_view, 19> NotOffered = {
-    "AUTH", "PBSZ", "PROT", "CCC",  "MIC",  "CONF", "ENC",  "SSCN", "CPSV", "MD5",
-    "MMD5", "XCRC", "XMD5", "XSHA1", "COMB", "AVBL", "DSIZ", "RMDA", "HOST"};
+constexpr std::array<std::string_view, 19> NotOffered = {"AUTH", "PBSZ", "PROT", "CCC",  "MIC",  "CONF", "ENC",
+                                                         "SSCN", "CPSV", "MD5",  "MMD5", "XCRC", "XMD5", "XSHA1",
+                                                         "COMB", "AVBL", "DSIZ", "RMDA", "HOST"};
 // The TLS commands that are served (and listed) once TLS is offered.
 constexpr std::array<std::string_view, 3> OfferedWithTLS = {"AUTH", "PBSZ", "PROT"};
 
 bool Named(const auto& AWords, const std::string& ACommand) {
-  return std::any_of(AWords.begin(), AWords.end(), [&](std::string_view AWord) { return SameTextASCII(AWord, ACommand); });
+  return std::any_of(AWords.begin(), AWords.end(),
+                     [&](std::string_view AWord) { return SameTextASCII(AWord, ACommand); });
 }
 
 bool OfferedInHelp(const TIdFTPServerContext& AContext, const TIdCommandHandler& AEntry) {
@@ -78,7 +79,9 @@ bool RunSubCommand(TIdCommand& ACommand, const TIdCommandHandlers& ATable) {
   return true;
 }
 
-std::string Star(const TIdFTPServerContext& AContext, TIdFTPFactOutput AFact) { return AContext.FMLSOpts.Contains(AFact) ? "*;" : ";"; }
+std::string Star(const TIdFTPServerContext& AContext, TIdFTPFactOutput AFact) {
+  return AContext.FMLSOpts.Contains(AFact) ? "*;" : ";";
+}
 
 }  // namespace
 
@@ -265,7 +268,8 @@ void CommandOptsUTF8(TIdCommand& ACommand) {
 void CommandSiteHELP(TIdCommand& ACommand) {
   // Of the SITE sub-commands only ZONE is offered: ATTRIB, CHMOD and UMASK need events that are
   // not set, DIRSTYLE a DOS directory format.
-  const std::string text = std::string(RSFTPSITEHelp) + "\r\n" + HelpColumns({"ZONE"}) + FTPContext(ACommand).FTPServer().EndOfHelpLine;
+  const std::string text =
+      std::string(RSFTPSITEHelp) + "\r\n" + HelpColumns({"ZONE"}) + FTPContext(ACommand).FTPServer().EndOfHelpLine;
   ACommand.Reply.SetReply(214, text);
 }
 

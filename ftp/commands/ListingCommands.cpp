@@ -21,7 +21,8 @@ constexpr size_t LargeListingLines = 10000;
 // Builds the listing for a data connection; a refusal drops the channel unused and goes on to the
 // dispatcher, which answers with the command's exception code and the refusal's text.
 std::vector<std::string> BuildOrDropChannel(TIdFTPServerContext& AContext, const std::string& APath,
-                                            const std::string& ASwitches, const std::string& ACommandName, bool ALongForm) {
+                                            const std::string& ASwitches, const std::string& ACommandName,
+                                            bool ALongForm) {
   try {
     return BuildListing(AContext, APath, ASwitches, ACommandName, ALongForm);
   } catch (...) {
@@ -76,7 +77,8 @@ void CommandLIST(TIdCommand& ACommand) {
   const bool names = SameTextASCII(name, "NLST");
   const TListParameter parameter = SplitListParameter(ACommand.UnparsedParams);
   const std::string path = ResolveVirtualPath(context, parameter.Path);
-  std::vector<std::string> lines = BuildOrDropChannel(context, path, parameter.Switches, names ? "NLST" : "LIST", !names);
+  std::vector<std::string> lines =
+      BuildOrDropChannel(context, path, parameter.Switches, names ? "NLST" : "LIST", !names);
   SendListing(ACommand, std::move(lines), names && parameter.Switches.empty() ? RSFTPDataConnNList : RSFTPDataConnList);
 }
 

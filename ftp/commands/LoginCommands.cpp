@@ -10,7 +10,8 @@ namespace kobix::ftp {
 
 bool IsAnonymousName(const TIdFTPServer& AServer, const std::string& AName) {
   const std::string lower = LowerCaseASCII(AName);
-  return std::find(AServer.AnonymousAccounts.begin(), AServer.AnonymousAccounts.end(), lower) != AServer.AnonymousAccounts.end();
+  return std::find(AServer.AnonymousAccounts.begin(), AServer.AnonymousAccounts.end(), lower) !=
+         AServer.AnonymousAccounts.end();
 }
 
 namespace {
@@ -40,7 +41,8 @@ void RefusePassword(TIdCommand& ACommand, TIdFTPServerContext& AContext) {
   }
 }
 
-void AcceptLogin(TIdCommand& ACommand, TIdFTPServerContext& AContext, const std::string& APassword, std::string_view AText) {
+void AcceptLogin(TIdCommand& ACommand, TIdFTPServerContext& AContext, const std::string& APassword,
+                 std::string_view AText) {
   AContext.FAuthenticated = true;
   AContext.FPassword = APassword;
   AContext.FPasswordAttempts = 0;
@@ -82,9 +84,7 @@ void CommandPASS(TIdCommand& ACommand) {
     return;
   }
   switch (context.FUserType) {
-    case utNone:
-      ACommand.Reply.SetReply(503, RSFTPLoginWithUserFirst);
-      return;
+    case utNone: ACommand.Reply.SetReply(503, RSFTPLoginWithUserFirst); return;
     case utAnonymousUser:
       if (AcceptableAnonymousPassword(server, password)) {
         AcceptLogin(ACommand, context, password, RSFTPAnonymousUserLogged);

@@ -8,7 +8,8 @@ namespace kobix::ftp {
 
 void CommandOptsModeZ(TIdCommand& ACommand) {
   TIdFTPServerContext& context = FTPContext(ACommand);
-  const TZLibSettings current{context.FZLibCompressionLevel, context.FZLibWindowBits, context.FZLibMemLevel, context.FZLibStratagy};
+  const TZLibSettings current{context.FZLibCompressionLevel, context.FZLibWindowBits, context.FZLibMemLevel,
+                              context.FZLibStratagy};
   const TModeZOptionsResult result = ApplyModeZOptions(ACommand.UnparsedParams, current);
   if (!result.Accepted) {
     RefuseOptions(ACommand);

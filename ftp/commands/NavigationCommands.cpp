@@ -10,7 +10,9 @@ namespace {
 
 // The parent of the working directory. The marker ends with a separator, so the result keeps its
 // trailing "/" (/Music/sub gives /Music/, /Music gives /).
-std::string ParentDirectory(const TIdFTPServerContext& AContext) { return ResolveVirtualPath(AContext, ParentMarker()); }
+std::string ParentDirectory(const TIdFTPServerContext& AContext) {
+  return ResolveVirtualPath(AContext, ParentMarker());
+}
 
 // Asks the facade whether ADirectory is a folder it serves; a refusal raises, and the dispatcher
 // answers it with the entry's exception code while the working directory stays as it was.

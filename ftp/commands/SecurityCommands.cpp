@@ -139,14 +139,16 @@ bool RefuseClearLogin(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
   if (!context.FTLS.Required() || context.Connection().Secure()) return false;
   auto& server = context.FTPServer();
-  if (context.FTLS.ClearAnonymous && server.AllowAnonymousLogin && IsAnonymousName(server, ACommand.UnparsedParams)) return false;
+  if (context.FTLS.ClearAnonymous && server.AllowAnonymousLogin && IsAnonymousName(server, ACommand.UnparsedParams))
+    return false;
   ACommand.Reply.SetReply(530, RSFTPTlsRequired);
   return true;
 }
 
 bool RefuseClearData(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Required() || context.FDataProtection == ftpdpsPrivate || ClearAnonymousSession(context)) return false;
+  if (!context.FTLS.Required() || context.FDataProtection == ftpdpsPrivate || ClearAnonymousSession(context))
+    return false;
   ACommand.Reply.SetReply(521, RSFTPDataProtRequired);
   return true;
 }

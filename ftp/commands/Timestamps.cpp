@@ -60,8 +60,8 @@ platform::TDateTime ParseMLSTimestamp(std::string_view AText) {
 std::string FormatMLSTimestamp(platform::TDateTime AValue) {
   const platform::TDateTimeFields f = platform::DecodeDateTime(AValue);
   char text[64];
-  int length = std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", f.Year, f.Month, f.Day, f.Hour,
-                             f.Minute, f.Second);
+  int length =
+      std::snprintf(text, sizeof text, "%04d%02d%02d%02d%02d%02d", f.Year, f.Month, f.Day, f.Hour, f.Minute, f.Second);
   if (f.Millisecond != 0 && length > 0 && static_cast<size_t>(length) < sizeof text)
     length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length), ".%03d", f.Millisecond);
   return std::string(text, static_cast<size_t>(length > 0 ? length : 0));

@@ -12,9 +12,7 @@ namespace kobix::ftp {
 
 namespace {
 
-[[noreturn]] void RaiseZLibError(int ACode) {
-  throw EIdException("ZLib Error (" + std::to_string(ACode) + ")");
-}
+[[noreturn]] void RaiseZLibError(int ACode) { throw EIdException("ZLib Error (" + std::to_string(ACode) + ")"); }
 
 // Window bits 8 to 15 select the zlib format; other values would let the library write or accept
 // gzip (16 and up) or headerless deflate (negative), which a MODE Z stream never is.
@@ -39,8 +37,7 @@ struct TZDeflater::TState {
   bool FBroken = false;  // a library error or a failing sink left the stream unusable
 };
 
-TZDeflater::TZDeflater(int ALevel, int AWindowBits, int AMemLevel, int AStrategy)
-    : FState(std::make_unique<TState>()) {
+TZDeflater::TZDeflater(int ALevel, int AWindowBits, int AMemLevel, int AStrategy) : FState(std::make_unique<TState>()) {
   CheckWindowBits(AWindowBits);
   const int rc = deflateInit2(&FState->FStream, ALevel, Z_DEFLATED, AWindowBits, AMemLevel, AStrategy);
   if (rc != Z_OK) RaiseZLibError(rc);

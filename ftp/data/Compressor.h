@@ -69,8 +69,8 @@ class TZInflater {
 class TIdCompressorZLib {
  public:
   /// Compresses everything AInput delivers until its end into AOutput as one zlib stream.
-  void CompressFTPDeflate(const TByteSource& AInput, const TByteSink& AOutput, int ALevel,
-                          int AWindowBits, int AMemLevel, int AStrategy) const;
+  void CompressFTPDeflate(const TByteSource& AInput, const TByteSink& AOutput, int ALevel, int AWindowBits,
+                          int AMemLevel, int AStrategy) const;
   /// Inflates the one zlib stream AInput delivers into AOutput; raises on corrupt, truncated or
   /// trailing data after handing over what was inflated up to that point.
   void DecompressFTPDeflate(const TByteSource& AInput, const TByteSink& AOutput, int AWindowBits) const;

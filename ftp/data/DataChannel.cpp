@@ -154,6 +154,8 @@ TIdDataChannel& NewDataChannel(TIdFTPServerContext& AContext, bool APassive) {
   return result;
 }
 
-bool DataChannelUsable(const TIdFTPServerContext& AContext) { return AContext.FDataChannel && !AContext.FDataPortDenied; }
+bool DataChannelUsable(const TIdFTPServerContext& AContext) {
+  return AContext.FDataChannel && !AContext.FDataPortDenied;
+}
 
 }  // namespace kobix::ftp

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-
 namespace kobix::ftp {
 
 class TIdFTPServerContext;
@@ -50,9 +49,9 @@ class TIdDataChannel {
   // How the connection is made, set by the data port commands.
   bool FPassive = false;
   std::unique_ptr<TIdSimpleServer> FListener;  // passive: the listener the client connects to
-  platform::TSocketAddress FRemote;             // active: the client's address from PORT or EPRT
-  std::string FLocalIP;                         // active: the control connection's local address
-  uint16_t FLocalPort = 20;                     // active: the local port asked for first
+  platform::TSocketAddress FRemote;            // active: the client's address from PORT or EPRT
+  std::string FLocalIP;                        // active: the control connection's local address
+  uint16_t FLocalPort = 20;                    // active: the local port asked for first
   bool FRequirePASVFromSameIP = true;
   /// Set by the runner while an operation uses the channel (ABOR then leaves it to the runner).
   bool FOperationRunning = false;

@@ -78,7 +78,8 @@ void PreparePassiveListener(TIdCommand& ACommand, TIPVersion AVersion, std::stri
   }
   AIP = listener.LocalAddress().IP;
   APort = listener.LocalAddress().Port;
-  if (low != high && !listener.RandomPort) server.NextPassivePort = APort > low ? static_cast<uint16_t>(APort - 1) : high;
+  if (low != high && !listener.RandomPort)
+    server.NextPassivePort = APort > low ? static_cast<uint16_t>(APort - 1) : high;
   context.FPASV = true;
   context.FDataPortDenied = false;
 }
@@ -124,7 +125,8 @@ void CommandPORT(TIdCommand& ACommand) {
   const std::string address = fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
   const int64_t port = int64_t{StrToInt(fields[4])} * 256 + StrToInt(fields[5]);
 
-  if (port < 0 || port > HighestPort) return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
+  if (port < 0 || port > HighestPort)
+    return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
   if (security.NoReservedRangePORT && ReservedPort(port)) return DenyDataPort(ACommand, 504, RSFTPPORTRange);
   if (security.RequirePORTFromSameIP && address != context.Connection().PeerAddress().IP)
     return DenyDataPort(ACommand, 504, RSFTPDataPortSameIP);
@@ -154,7 +156,8 @@ void CommandEPRT(TIdCommand& ACommand) {
   }
   if ((protocol != 1 && protocol != 2) || requested != controlVersion)
     return DenyDataPort(ACommand, 522, std::string(RSFTPNetProtMismatch) + VersionHint(controlVersion));
-  if (port < 0 || port > HighestPort) return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
+  if (port < 0 || port > HighestPort)
+    return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
   if (port == 0) return DenyDataPort(ACommand, 500, RSFTPInvalidPort, false);
   if (security.NoReservedRangePORT && ReservedPort(port)) return DenyDataPort(ACommand, 504, RSFTPPORTRange);
   if (address.empty()) return DenyDataPort(ACommand, 500, RSFTPInvalidIP);

@@ -59,8 +59,8 @@ void SendFileProtected(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, 
     CheckOpen(AChannel);
     size_t sent;
     try {
-      sent = AChannel.Connection().SendFile(stream.Handle(), position,
-                                            static_cast<size_t>(std::min<int64_t>(size - position, ProtectedBlockSize)));
+      sent = AChannel.Connection().SendFile(
+          stream.Handle(), position, static_cast<size_t>(std::min<int64_t>(size - position, ProtectedBlockSize)));
     } catch (const std::system_error& e) {
       throw EIdSocketError(e.what());
     }

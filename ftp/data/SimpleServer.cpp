@@ -74,7 +74,8 @@ void TIdSimpleServer::BeginListen() {
   FAborted = false;
 }
 
-platform::TSocket TIdSimpleServer::Accept(const platform::TWaker& AStopWaker, int ATimeoutMs, TIdControlWatch* AControl) {
+platform::TSocket TIdSimpleServer::Accept(const platform::TWaker& AStopWaker, int ATimeoutMs,
+                                          TIdControlWatch* AControl) {
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(ATimeoutMs);
   for (;;) {

@@ -35,10 +35,10 @@ class TFoldedNameSet {
   };
   void Grow(size_t ASlotCount);
 
-  std::string FText;            // every folded name, back to back
-  std::vector<TSlot> FSlots;    // a power of two in size, at most half full
+  std::string FText;          // every folded name, back to back
+  std::vector<TSlot> FSlots;  // a power of two in size, at most half full
   size_t FCount = 0;
-  std::string FScratch;         // the folded form of the name being added
+  std::string FScratch;  // the folded form of the name being added
 };
 
 /// One directory of a listing: the names to show, files and directories in one list, each name
@@ -75,8 +75,8 @@ class TDirEntry {
   const TIdFTPListOutputItem* FDirListItem;
   std::vector<std::unique_ptr<TDirEntry>> FSubDirs;
   std::vector<TDirEntryName> FFileList;
-  TFoldedNameSet FFoldedNames;                      // case-folded names of FFileList
-  std::unordered_set<std::string> FFoldedSubDirs;   // case-folded names of FSubDirs
+  TFoldedNameSet FFoldedNames;                     // case-folded names of FFileList
+  std::unordered_set<std::string> FFoldedSubDirs;  // case-folded names of FSubDirs
 };
 
 /// The case-folded form under which two names count as the same name ignoring case: ASCII letters

@@ -30,7 +30,8 @@ platform::TDateTime FactTimeOf(const TIdFTPListOutputItem& AItem, const TListing
   return platform::AddMinutes(AItem.FModifiedDate, -AClock.UTCOffsetMinutes);
 }
 
-void AppendFactLine(std::string& ALine, const TIdFTPListOutputItem& AItem, TIdFTPFactOutputs AFacts, const TListingClock& AClock) {
+void AppendFactLine(std::string& ALine, const TIdFTPListOutputItem& AItem, TIdFTPFactOutputs AFacts,
+                    const TListingClock& AClock) {
   if (AFacts.Empty()) {
     ALine += AItem.FFileName;
     return;

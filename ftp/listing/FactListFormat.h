@@ -23,6 +23,7 @@ platform::TDateTime FactTimeOf(const TIdFTPListOutputItem& AItem, const TListing
 /// selection the line is the name alone. Facts this system cannot select never appear.
 std::string FormatFactLine(const TIdFTPListOutputItem& AItem, TIdFTPFactOutputs AFacts, const TListingClock& AClock);
 /// The same line appended to ALine.
-void AppendFactLine(std::string& ALine, const TIdFTPListOutputItem& AItem, TIdFTPFactOutputs AFacts, const TListingClock& AClock);
+void AppendFactLine(std::string& ALine, const TIdFTPListOutputItem& AItem, TIdFTPFactOutputs AFacts,
+                    const TListingClock& AClock);
 
 }  // namespace kobix::ftp

@@ -51,11 +51,11 @@ class TRareText {
 /// whose size and time count as known; a date of 0 means "not set".
 struct TIdFTPListItem {
   int64_t FSize = 0;
-  TRareText FData;           // free for the handler
-  std::string FFileName;       // name as shown; may hold a path, the listing shows its last part
-  TRareText FLocalFileName;  // the handler's own local name; never shown
-  bool FSizeAvail = true;      // MLSD/MLST show "size=" only when true
-  bool FModifiedAvail = true;  // MLSD/MLST show "modify=" only when true
+  TRareText FData;                       // free for the handler
+  std::string FFileName;                 // name as shown; may hold a path, the listing shows its last part
+  TRareText FLocalFileName;              // the handler's own local name; never shown
+  bool FSizeAvail = true;                // MLSD/MLST show "size=" only when true
+  bool FModifiedAvail = true;            // MLSD/MLST show "modify=" only when true
   platform::TDateTime FModifiedDate;     // local time
   platform::TDateTime FModifiedDateGMT;  // UTC; when non-zero it wins over FModifiedDate
   TIdDirItemType FItemType = ditFile;
@@ -76,8 +76,8 @@ struct TIdFTPListItem {
 /// system they all keep their defaults, so the defaults are what clients see.
 struct TIdFTPListOutputItem : TIdFTPListItem {
   int32_t FLinkCount = 0;  // 0 shows as 1
-  TRareText FGroupName;  // empty shows the owner column's value
-  TRareText FOwnerName;  // empty shows "root"
+  TRareText FGroupName;    // empty shows the owner column's value
+  TRareText FOwnerName;    // empty shows "root"
   TRareText FLinkedItemName;
   int32_t FNumberBlocks = 0;  // summed into the "total" line
   int32_t FInode = 0;

@@ -27,7 +27,9 @@ class TListItemStore {
   TIdFTPListOutputItem& Add();
   size_t size() const { return FCount; }
   TIdFTPListOutputItem& operator[](size_t AIndex) { return FBlocks[AIndex / BlockSize][AIndex % BlockSize]; }
-  const TIdFTPListOutputItem& operator[](size_t AIndex) const { return FBlocks[AIndex / BlockSize][AIndex % BlockSize]; }
+  const TIdFTPListOutputItem& operator[](size_t AIndex) const {
+    return FBlocks[AIndex / BlockSize][AIndex % BlockSize];
+  }
 
   class const_iterator {
    public:

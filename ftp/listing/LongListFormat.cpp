@@ -65,7 +65,8 @@ void TLongListFormatter::AppendDate(std::string& AText, platform::TDateTime ADat
   }
 }
 
-void TLongListFormatter::AppendLine(std::string& ALine, const TIdFTPListOutputItem& AItem, std::string_view AShownName) const {
+void TLongListFormatter::AppendLine(std::string& ALine, const TIdFTPListOutputItem& AItem,
+                                    std::string_view AShownName) const {
   const bool directory = IsDirectoryItem(AItem.FItemType);
   const bool link = IsLinkItem(AItem.FItemType);
   const bool plain = !link && AItem.FUnixOwnerPermissions.empty() && AItem.FUnixGroupPermissions.empty() &&
@@ -89,7 +90,8 @@ void TLongListFormatter::AppendLine(std::string& ALine, const TIdFTPListOutputIt
     ALine += ' ';
     AppendDecimalPadded(ALine, AItem.FLinkCount == 0 ? 1 : AItem.FLinkCount, 3);
     ALine += ' ';
-    const std::string_view owner = AItem.FOwnerName.empty() ? std::string_view("root") : std::string_view(AItem.FOwnerName.str());
+    const std::string_view owner =
+        AItem.FOwnerName.empty() ? std::string_view("root") : std::string_view(AItem.FOwnerName.str());
     AppendPadRight(ALine, owner, 8);
     ALine += ' ';
     AppendPadRight(ALine, AItem.FGroupName.empty() ? owner : std::string_view(AItem.FGroupName.str()), 8);
@@ -113,7 +115,8 @@ std::string FormatListDate(platform::TDateTime ADateLocal, bool AWithSeconds, pl
 }
 
 platform::TDateTime ListDateOf(const TIdFTPListOutputItem& AItem, const TListingClock& AClock) {
-  if (AItem.FModifiedDateGMT.Milliseconds != 0) return platform::AddMinutes(AItem.FModifiedDateGMT, AClock.UTCOffsetMinutes);
+  if (AItem.FModifiedDateGMT.Milliseconds != 0)
+    return platform::AddMinutes(AItem.FModifiedDateGMT, AClock.UTCOffsetMinutes);
   return AItem.FModifiedDate;
 }
 

@@ -12,7 +12,8 @@ char UpperASCII(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a
 char LowerASCII(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool StartsWithWord(std::string_view ALine, std::string_view AWord) {
-  return ALine.size() > AWord.size() && ALine[AWord.size()] == ' ' && SameTextASCII(ALine.substr(0, AWord.size()), AWord);
+  return ALine.size() > AWord.size() && ALine[AWord.size()] == ' ' &&
+         SameTextASCII(ALine.substr(0, AWord.size()), AWord);
 }
 
 }  // namespace
@@ -81,7 +82,8 @@ const TIdCommandHandler* TIdCommandHandlers::FindByName(std::string_view AWord) 
   return nullptr;
 }
 
-TIdCommand::TIdCommand(TIdContext& AContext, const TIdCommandHandler& AHandler, std::string ARawLine, std::string AUnparsedParams)
+TIdCommand::TIdCommand(TIdContext& AContext, const TIdCommandHandler& AHandler, std::string ARawLine,
+                       std::string AUnparsedParams)
     : RawLine(std::move(ARawLine)),
       UnparsedParams(std::move(AUnparsedParams)),
       Params(SplitParams(UnparsedParams)),
@@ -95,7 +97,8 @@ void TIdCommand::SendReply() {
   Context->Connection().WriteText(Reply.FormattedReply());
 }
 
-bool DoCommand(TIdContext& AContext, const TIdCommandHandler& AHandler, const std::string& ARawLine, const std::string& AParams) {
+bool DoCommand(TIdContext& AContext, const TIdCommandHandler& AHandler, const std::string& ARawLine,
+               const std::string& AParams) {
   auto& server = static_cast<TIdCmdTCPServer&>(AContext.Server());
   TIdCommand command(AContext, AHandler, ARawLine, AParams);
   try {
@@ -132,7 +135,8 @@ void SendUnknownCommandReply(TIdContext& AContext, const std::string& ARawLine) 
   // One line, whatever the received line holds: a CR or LF in it (a bare LF belongs to the line,
   // and the Telnet layer makes CR NUL into CR) would split the reply for clients that read up to
   // either, and could let the rest pass for another reply.
-  AContext.Connection().WriteText(server.ReplyUnknownCommand.Code() + " " + EchoText(UnknownCommandText(ARawLine)) + "\r\n");
+  AContext.Connection().WriteText(server.ReplyUnknownCommand.Code() + " " + EchoText(UnknownCommandText(ARawLine)) +
+                                  "\r\n");
 }
 
 void CommandNotUnderstood(TIdCommand& ACommand) {
@@ -141,7 +145,6 @@ void CommandNotUnderstood(TIdCommand& ACommand) {
 }
 
 }  // namespace kobix::ftp
-
 
 #include "ftp/server/ReplyTexts.h"
 

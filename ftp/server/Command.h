@@ -60,7 +60,8 @@ class TIdCommandHandlers {
 /// One received command while its handler runs.
 class TIdCommand {
  public:
-  TIdCommand(TIdContext& AContext, const TIdCommandHandler& AHandler, std::string ARawLine, std::string AUnparsedParams);
+  TIdCommand(TIdContext& AContext, const TIdCommandHandler& AHandler, std::string ARawLine,
+             std::string AUnparsedParams);
 
   std::string RawLine;
   std::string UnparsedParams;
@@ -78,7 +79,8 @@ class TIdCommand {
 /// Runs a matched entry's handler and answers: the normal reply unless the handler changed it, the
 /// entry's exception reply with the error's message when the handler raised. Returns whether the
 /// connection should be closed afterwards.
-bool DoCommand(TIdContext& AContext, const TIdCommandHandler& AHandler, const std::string& ARawLine, const std::string& AParams);
+bool DoCommand(TIdContext& AContext, const TIdCommandHandler& AHandler, const std::string& ARawLine,
+               const std::string& AParams);
 
 /// Answers a line that matched no entry: 500 "'%s': command not understood." with the line's first
 /// word upper-cased.

@@ -47,7 +47,8 @@ TIdCommandHandler WithReply(TIdCommandHandler AHandler, int ACode, std::string A
 // An entry without a handler that answers every call, logged in or not, with 502 "not implemented".
 TIdCommandHandler Unimplemented(const char* ACommand, const char* AMeaning) {
   std::string word = ACommand;
-  TIdCommandHandler handler = Entry({ACommand, nullptr, None, 0, {word + std::string(12 - word.size(), ' ') + AMeaning + "; unimplemented."}});
+  TIdCommandHandler handler =
+      Entry({ACommand, nullptr, None, 0, {word + std::string(12 - word.size(), ' ') + AMeaning + "; unimplemented."}});
   handler.HelpSuperScript = "*";
   return WithReply(std::move(handler), 502, Format(RSFTPCmdNotImplemented, word));
 }
@@ -80,7 +81,8 @@ std::vector<TIdCommandHandler> MainTable() {
       Entry({"CWD", CommandCWD, Required, 550, {"Syntax: CWD [ <sp> directory-name ]"}}),
       Entry({"CDUP", CommandCDUP, Required, 550, {"Syntax: CDUP (change to parent directory)"}}),
       Unimplemented("SMNT", "(structure mount)"),
-      Disconnecting(WithReply(Entry({"QUIT", nullptr, None, 0, {"Syntax: QUIT (terminate service)"}}), 221, std::string(RSFTPGoodbye))),
+      Disconnecting(WithReply(Entry({"QUIT", nullptr, None, 0, {"Syntax: QUIT (terminate service)"}}), 221,
+                              std::string(RSFTPGoodbye))),
       Entry({"REIN", CommandREIN, Required, 0, {"Syntax: REIN (reinitialize server state)"}}),
       Entry({"PORT", CommandPORT, Required, 0, {"Syntax: PORT <sp> b0, b1, b2, b3, b4"}}),
       Entry({"PASV", CommandPASV, Required, 0, {"Syntax: PASV (set server in passive mode)"}}),
@@ -122,9 +124,18 @@ std::vector<TIdCommandHandler> MainTable() {
       Entry({"PBSZ", CommandPBSZ, None, 501, {"Syntax: PBSZ <sp> protection buffer size"}}),
       Entry({"PROT", CommandPROT, None, 501, {"Syntax: PROT <sp> protection code"}}),
       Entry({"CCC", CommandCCC, None, 0, {"Syntax: CCC (clear command channel)"}}),
-      Superscripted(Entry({"MIC", CommandSecurityNotUnderstood, None, 0, {"MIC         (integrity protected command); unimplemented."}})),
-      Superscripted(Entry({"CONF", CommandSecurityNotUnderstood, None, 0, {"CONF        (confidentiality protected command); unimplemented."}})),
-      Superscripted(Entry({"ENC", CommandSecurityNotUnderstood, None, 0, {"ENC         (privacy protected command); unimplemented."}})),
+      Superscripted(Entry({"MIC",
+                           CommandSecurityNotUnderstood,
+                           None,
+                           0,
+                           {"MIC         (integrity protected command); unimplemented."}})),
+      Superscripted(Entry({"CONF",
+                           CommandSecurityNotUnderstood,
+                           None,
+                           0,
+                           {"CONF        (confidentiality protected command); unimplemented."}})),
+      Superscripted(Entry(
+          {"ENC", CommandSecurityNotUnderstood, None, 0, {"ENC         (privacy protected command); unimplemented."}})),
       Entry({"MLSD", CommandMLSD, Required, 550, {"Syntax: MLSD [ <sp> path-name ]"}}),
       Formatted(Entry({"MLST", CommandMLST, Required, 550, {"Syntax: MLST [ <sp> path-name ]"}}), rfIndentMidLines),
       Entry({"MFMT", CommandMFMT, Required, 550, {"Syntax: MFMT [ATime] [Path-name]<CRLF>"}}),
@@ -138,11 +149,23 @@ std::vector<TIdCommandHandler> MainTable() {
       Entry({"CPSV", CommandCPSV, None, 0, {"Syntax: CPSV (set server in passive mode with SSL Connect)"}}),
       Entry({"XMD5", CommandXCRC, None, 550, {"Syntax: XMD5 \"[filename]\" [start] [finish]"}}),
       Entry({"XSHA1", CommandXCRC, None, 550, {"Syntax: XSHA1 \"[filename]\" [start] [finish]"}}),
-      Entry({"AVBL", CommandAVBL, FileAction, 500,
-             {"Syntax: AVBL [<sp> dirpath] (returns the number of bytes available for uploading in the directory or current working directory)"}}),
-      Entry({"DSIZ", CommandDSIZ, FileAction, 500,
-             {"DSIZ [<sp> dirpath] (returns the number of bytes in the directory or current working directory, including sub directories)"}}),
-      Entry({"RMDA", CommandRMDA, FileAction, 550, {"RMDA <sp> pathname (deletes (removes) the specified directory and it s contents)"}}),
+      Entry(
+          {"AVBL",
+           CommandAVBL,
+           FileAction,
+           500,
+           {"Syntax: AVBL [<sp> dirpath] (returns the number of bytes available for uploading in the directory or current working directory)"}}),
+      Entry(
+          {"DSIZ",
+           CommandDSIZ,
+           FileAction,
+           500,
+           {"DSIZ [<sp> dirpath] (returns the number of bytes in the directory or current working directory, including sub directories)"}}),
+      Entry({"RMDA",
+             CommandRMDA,
+             FileAction,
+             550,
+             {"RMDA <sp> pathname (deletes (removes) the specified directory and it s contents)"}}),
       WithReply(Entry({"CLNT", nullptr, None, 550, {"Syntax: CLNT<space><clientname>"}}), 200, "Noted."),
       Entry({"SPSV", CommandSPSV, Required, 0, {"Syntax: SPSV (set server in passive mode)"}}),
       Entry({"HOST", CommandHOST, None, 504, {"Syntax: HOST <sp> domain (select a domain prior to logging in)"}}),

@@ -11,10 +11,13 @@ constexpr size_t ReceiveChunkSize = 4096;
 constexpr int KeepAliveIdleSeconds = 60;
 constexpr int KeepAliveIntervalSeconds = 10;
 constexpr int KeepAliveProbes = 6;
-}
+}  // namespace
 
 TIdTCPConnection::TIdTCPConnection(platform::TSocket ASocket, const platform::TWaker* AStopWaker)
-    : FSocket(platform::TStreamSocket(std::move(ASocket))), FStopWaker(AStopWaker), FPeer(FSocket.PeerAddress()), FLocal(FSocket.LocalAddress()) {
+    : FSocket(platform::TStreamSocket(std::move(ASocket))),
+      FStopWaker(AStopWaker),
+      FPeer(FSocket.PeerAddress()),
+      FLocal(FSocket.LocalAddress()) {
   FSocket.SetNoDelay();
   FSocket.SetKeepAlive(KeepAliveIdleSeconds, KeepAliveIntervalSeconds, KeepAliveProbes);
   // Clients send the Telnet Synch of an abort (IAC DM, or their whole ABOR line) as urgent data;

@@ -75,7 +75,8 @@ void TIdCustomTCPServer::Start() {
     // A binding after the first that asks for any port takes the port the first one got, so that
     // an IPv4 and an IPv6 listener share one port number.
     for (const auto& binding : FBindings) {
-      const uint16_t port = binding.Port == 0 && !FListeners.empty() ? FListeners.front().LocalAddress().Port : binding.Port;
+      const uint16_t port =
+          binding.Port == 0 && !FListeners.empty() ? FListeners.front().LocalAddress().Port : binding.Port;
       FListeners.push_back(platform::TSocket::Listen(binding.IP, port, ListenQueue, reuseAddress, binding.IPVersion));
     }
   } catch (const std::system_error& e) {
@@ -142,7 +143,8 @@ void TIdCustomTCPServer::ListenerRun(platform::TSocket* AListener) {
     }
     // Without descriptors or memory the waiting connection stays in the queue and the listener
     // would find it ready again at once: it pauses instead of spinning, until sessions end.
-    if (backOff && platform::WaitReadable(FListenerWaker->Handle(), nullptr, AcceptBackOffMs) != platform::TWaitResult::Timeout)
+    if (backOff &&
+        platform::WaitReadable(FListenerWaker->Handle(), nullptr, AcceptBackOffMs) != platform::TWaitResult::Timeout)
       return;
   }
 }
@@ -161,8 +163,8 @@ void TIdCustomTCPServer::AcceptOne(const platform::TSocket& AListener) {
     if (limit > 0 && FContexts.size() >= static_cast<size_t>(limit)) {
       outcome = OverLimit;
     } else if (perAddress > 0 && std::count_if(FContexts.begin(), FContexts.end(), [&](TIdContext* AOther) {
-                 return AOther->Connection().PeerAddress().IP == peer.IP;
-               }) >= perAddress) {
+                                   return AOther->Connection().PeerAddress().IP == peer.IP;
+                                 }) >= perAddress) {
       outcome = OverAddressLimit;
     } else {
       context = CreateContext(std::move(socket));

@@ -102,12 +102,15 @@ void TIdFTPServer::DoCommandTimeout(TIdContext& AContext) {
   // was the login limit that passed, and with one, the login limit when it is all but over.
   const int loginLeft = LoginTimeLeftMs(context, login);
   const bool loginExpired = loginLeft >= 0 && (idle <= 0 || loginLeft <= TimeoutSlackMs);
-  WriteReply(AContext.Connection(), 421, loginExpired ? Format(RSFTPLoginTimeout, login) : Format(RSFTPIdleTimeout, idle));
+  WriteReply(AContext.Connection(), 421,
+             loginExpired ? Format(RSFTPLoginTimeout, login) : Format(RSFTPIdleTimeout, idle));
 }
 
 bool TIdFTPServer::AddressRefused(const platform::TSocketAddress& APeer) { return LoginBan.Banned(APeer.IP); }
 
-void TIdFTPServer::DoAddressRefused(TIdTCPConnection& AConnection) { WriteReply(AConnection, 421, std::string(RSFTPAddressBanned)); }
+void TIdFTPServer::DoAddressRefused(TIdTCPConnection& AConnection) {
+  WriteReply(AConnection, 421, std::string(RSFTPAddressBanned));
+}
 
 void TIdFTPServer::DoMaxPerAddressExceeded(TIdTCPConnection& AConnection) {
   WriteReply(AConnection, 421, std::string(RSFTPTooManyFromAddress));

@@ -35,21 +35,27 @@ class TIdFTPServer : public TIdCmdTCPServer {
 
   using TOnGreetingEvent = std::function<void(TIdFTPServerContext&, TIdReply&)>;
   using TOnDirectoryEvent = std::function<void(TIdFTPServerContext&, std::string& VDirectory)>;
-  using TOnListDirectoryEvent = std::function<void(TIdFTPServerContext&, const std::string& APath, TIdFTPListOutput& ADirectoryListing,
-                                                   const std::string& ACmd, const std::string& ASwitches)>;
-  using TOnRetrieveFileEvent = std::function<void(TIdFTPServerContext&, const std::string& AFileName, TStreamPtr& VStream)>;
+  using TOnListDirectoryEvent =
+      std::function<void(TIdFTPServerContext&, const std::string& APath, TIdFTPListOutput& ADirectoryListing,
+                         const std::string& ACmd, const std::string& ASwitches)>;
+  using TOnRetrieveFileEvent =
+      std::function<void(TIdFTPServerContext&, const std::string& AFileName, TStreamPtr& VStream)>;
   /// AAppend is set for APPE. AResume is set when a restart offset is in force for STOR or STOU:
   /// the existing file is then kept (and created when missing) instead of being emptied.
-  using TOnStoreFileEvent =
-      std::function<void(TIdFTPServerContext&, const std::string& AFileName, bool AAppend, bool AResume, TStreamPtr& VStream)>;
+  using TOnStoreFileEvent = std::function<void(TIdFTPServerContext&, const std::string& AFileName, bool AAppend,
+                                               bool AResume, TStreamPtr& VStream)>;
   using TOnFileEvent = std::function<void(TIdFTPServerContext&, const std::string& APathName)>;
-  using TOnRenameFileEvent = std::function<void(TIdFTPServerContext&, const std::string& ARenameFromFile, const std::string& ARenameToFile)>;
-  using TOnGetFileSizeEvent = std::function<void(TIdFTPServerContext&, const std::string& AFileName, int64_t& VFileSize)>;
-  using TOnGetFileDateEvent = std::function<void(TIdFTPServerContext&, const std::string& AFileName, platform::TDateTime& VFileDate)>;
+  using TOnRenameFileEvent =
+      std::function<void(TIdFTPServerContext&, const std::string& ARenameFromFile, const std::string& ARenameToFile)>;
+  using TOnGetFileSizeEvent =
+      std::function<void(TIdFTPServerContext&, const std::string& AFileName, int64_t& VFileSize)>;
+  using TOnGetFileDateEvent =
+      std::function<void(TIdFTPServerContext&, const std::string& AFileName, platform::TDateTime& VFileDate)>;
   using TOnFileExistCheckEvent = std::function<void(TIdFTPServerContext&, const std::string& APathName, bool& VExist)>;
-  using TOnSetFileTimeEvent = std::function<void(TIdFTPServerContext&, const std::string& AFileName, platform::TDateTime& AFileTime)>;
-  using TOnPASVBeforeBindEvent = std::function<void(TIdFTPServerContext&, std::string& VIP, uint16_t& VPortMin, uint16_t& VPortMax,
-                                                    platform::TIPVersion AIPVersion)>;
+  using TOnSetFileTimeEvent =
+      std::function<void(TIdFTPServerContext&, const std::string& AFileName, platform::TDateTime& AFileTime)>;
+  using TOnPASVBeforeBindEvent = std::function<void(TIdFTPServerContext&, std::string& VIP, uint16_t& VPortMin,
+                                                    uint16_t& VPortMax, platform::TIPVersion AIPVersion)>;
   using TOnPASVReplyEvent =
       std::function<void(TIdFTPServerContext&, std::string& VIP, uint16_t& VPort, platform::TIPVersion AIPVersion)>;
   using TOnAddressBannedEvent = std::function<void(const std::string& AIP, int AFailures, int AMinutes)>;
@@ -144,7 +150,9 @@ class TIdFTPServer : public TIdCmdTCPServer {
 };
 
 /// The session of the command being served.
-inline TIdFTPServerContext& FTPContext(TIdCommand& ACommand) { return static_cast<TIdFTPServerContext&>(*ACommand.Context); }
+inline TIdFTPServerContext& FTPContext(TIdCommand& ACommand) {
+  return static_cast<TIdFTPServerContext&>(*ACommand.Context);
+}
 
 /// The login guard: 530 "Not logged in." and false when the session is not logged in.
 bool LoginGuard(TIdCommand& ACommand);

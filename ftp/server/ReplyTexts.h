@@ -40,7 +40,8 @@ inline constexpr std::string_view RSFTPCantOpenDataConn = "Can't open data conne
 inline constexpr std::string_view RSFTPDataConnClosedAbnormally = "Data connection closed abnormally.";
 inline constexpr std::string_view RSFTPDataConnClosed = "Closing data connection.";
 inline constexpr std::string_view RSFTPFileStatusOkay = "File status okay; about to open data connection.";
-inline constexpr std::string_view RSFTPDataPortSameIP = "Data port can only be used by the same IP address used by the control connection.";
+inline constexpr std::string_view RSFTPDataPortSameIP =
+    "Data port can only be used by the same IP address used by the control connection.";
 inline constexpr std::string_view RSFTPPASVOnIPv6 = "PASV cannot name an IPv6 address; use EPSV.";
 inline constexpr std::string_view RSFTPCouldNotBind = "Could not bind socket. Address and port are already in use.";
 
@@ -51,7 +52,8 @@ inline constexpr std::string_view RSFTPEndOfStatus = "End of Status";
 inline constexpr std::string_view RSFTPOptionNotRecog = "Option not recognized.";
 inline constexpr std::string_view RSFTPInvalidOps = "Invalid %s options";
 inline constexpr std::string_view RSFTPMLSTOpts = "MLST OPTS %s";
-inline constexpr std::string_view RSFTPHelpBegining = "The following commands are recognized (* => unimplemented, + => extension).";
+inline constexpr std::string_view RSFTPHelpBegining =
+    "The following commands are recognized (* => unimplemented, + => extension).";
 inline constexpr std::string_view RSFTPSITEHelp = "The following SITE commands are supported:";
 inline constexpr std::string_view RSFTPUnknownCmd = "Unknown command %s.";
 inline constexpr std::string_view RSFTPSiteZonePositive = "UTC+%d";
@@ -70,7 +72,6 @@ inline constexpr std::string_view RSFTPDataConnList = "Opening ASCII mode data c
 inline constexpr std::string_view RSFTPDataConnNList = "Opening ASCII mode data connection for file list.";
 inline constexpr std::string_view RSFTPMLSTBegin = "Begin";
 inline constexpr std::string_view RSFTPMLSTEnd = "End";
-
 
 // Data connection set-up
 inline constexpr std::string_view RSFTPNotAllowedAfterEPSVAll = "%s not allowed after EPSV ALL";
@@ -109,10 +110,12 @@ inline constexpr std::string_view RSFTPProtSet = "Protection level set to %s.";
 inline constexpr std::string_view RSFTPProtMissing = "Syntax: PROT <sp> protection code";
 inline constexpr std::string_view RSFTPProtNotSupported = "Protection level %s not supported with TLS; use P or C.";
 inline constexpr std::string_view RSFTPProtUnknown = "Unknown protection level %s.";
-inline constexpr std::string_view RSFTPProtClearRefused = "Data connections must be protected on this server: use PROT P.";
+inline constexpr std::string_view RSFTPProtClearRefused =
+    "Data connections must be protected on this server: use PROT P.";
 inline constexpr std::string_view RSFTPCCCRefused = "Clearing the control connection is not permitted.";
 inline constexpr std::string_view RSFTPTlsRequired = "This server requires TLS: send AUTH TLS before USER.";
-inline constexpr std::string_view RSFTPDataProtRequired = "Data connections must be protected on this server: send PROT P first.";
+inline constexpr std::string_view RSFTPDataProtRequired =
+    "Data connections must be protected on this server: send PROT P first.";
 inline constexpr std::string_view RSFTPDataTlsFailed = "TLS negotiation on the data connection failed.";
 inline constexpr std::string_view RSFTPDataTlsNotResumed =
     "The data connection must resume the TLS session of the control connection.";
@@ -122,6 +125,8 @@ std::string Format(std::string_view APattern, std::string_view AValue);
 /// Text the client chose (a command line, a path), made fit to stand inside one reply line: every
 /// CR and LF becomes "?", so the echo can neither split the reply nor forge one.
 std::string EchoText(std::string_view AText);
-inline std::string Format(std::string_view APattern, long long AValue) { return Format(APattern, std::to_string(AValue)); }
+inline std::string Format(std::string_view APattern, long long AValue) {
+  return Format(APattern, std::to_string(AValue));
+}
 
 }  // namespace kobix::ftp

@@ -21,7 +21,21 @@ class TTelnetFilter {
   void Reset() { FState = TState::Data; }
 
  private:
-  enum class TState { Data, AfterCR, AfterIAC, AfterWill, AfterWont, AfterDo, AfterDont, AfterSB, InSB, InSBIAC, AfterIP, AfterIPCR, AfterIPIAC };
+  enum class TState {
+    Data,
+    AfterCR,
+    AfterIAC,
+    AfterWill,
+    AfterWont,
+    AfterDo,
+    AfterDont,
+    AfterSB,
+    InSB,
+    InSBIAC,
+    AfterIP,
+    AfterIPCR,
+    AfterIPIAC
+  };
 
   TResult FeedCommand(uint8_t AByte, std::string& ALine, std::string& AReply);
 

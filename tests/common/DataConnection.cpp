@@ -17,7 +17,8 @@ constexpr int SilenceMs = 10000;
 uint16_t AnnouncedPort(const TReply& AReply) {
   std::smatch match;
   const std::string text = AReply.Text();
-  if (std::regex_search(text, match, std::regex(R"(\(\|\|\|(\d+)\|\))"))) return static_cast<uint16_t>(std::stoi(match[1]));
+  if (std::regex_search(text, match, std::regex(R"(\(\|\|\|(\d+)\|\))")))
+    return static_cast<uint16_t>(std::stoi(match[1]));
   if (std::regex_search(text, match, std::regex(R"(\((\d+),(\d+),(\d+),(\d+),(\d+),(\d+)\))")))
     return static_cast<uint16_t>(std::stoi(match[5]) * 256 + std::stoi(match[6]));
   throw std::runtime_error("no port in " + text);

@@ -12,7 +12,8 @@ TFtpTestClient::TFtpTestClient(uint16_t APort, const std::string& AHost, int ATi
   FSocket = platform::TSocket::Connect({AFrom, 0, version}, !AFrom.empty(), {AHost, APort, version}, nullptr);
 }
 
-std::unique_ptr<TFtpTestClient> TFtpTestClient::LoggedIn(uint16_t APort, const std::string& AUser, const std::string& APassword) {
+std::unique_ptr<TFtpTestClient> TFtpTestClient::LoggedIn(uint16_t APort, const std::string& AUser,
+                                                         const std::string& APassword) {
   auto client = std::make_unique<TFtpTestClient>(APort);
   EXPECT_EQ(client->ReadReply().Code, 220);
   client->LogIn(AUser, APassword);

@@ -28,7 +28,8 @@ class TFtpTestClient {
                           const std::string& AFrom = {});
 
   /// Connects, expects the 220 greeting and logs in with LogIn.
-  static std::unique_ptr<TFtpTestClient> LoggedIn(uint16_t APort, const std::string& AUser, const std::string& APassword);
+  static std::unique_ptr<TFtpTestClient> LoggedIn(uint16_t APort, const std::string& AUser,
+                                                  const std::string& APassword);
 
   /// Sends the bytes exactly as given.
   void SendRaw(const std::string& ABytes) { FSocket.SendAll(ABytes.data(), ABytes.size()); }

@@ -50,8 +50,8 @@ class ListingE2ETest : public ::testing::Test {
     EXPECT_EQ(pasv.Code, 227);
     int h1 = 0, h2 = 0, h3 = 0, h4 = 0, p1 = 0, p2 = 0;
     const size_t open = pasv.Text().find('(');
-    EXPECT_EQ(std::sscanf(pasv.Text().c_str() + (open == std::string::npos ? 0 : open + 1), "%d,%d,%d,%d,%d,%d", &h1, &h2,
-                          &h3, &h4, &p1, &p2),
+    EXPECT_EQ(std::sscanf(pasv.Text().c_str() + (open == std::string::npos ? 0 : open + 1), "%d,%d,%d,%d,%d,%d", &h1,
+                          &h2, &h3, &h4, &p1, &p2),
               6);
     const platform::TSocket data = platform::TSocket::Connect(
         {}, false, {"127.0.0.1", static_cast<uint16_t>(p1 * 256 + p2), platform::TIPVersion::IPv4}, nullptr);
@@ -105,10 +105,16 @@ TEST_F(ListingE2ETest, LISTShowsTheFolderInLocalTimeWithoutHiddenOrDotEntries) {
   const TListing listing = ListOverPassive("LIST /Music");
   EXPECT_EQ(listing.Preliminary.Lines, Lines{"125 Opening ASCII mode data connection for /bin/ls."});
   EXPECT_EQ(listing.Final.Lines, Lines{"226 Closing data connection."});
-  const std::string expected = "total 0\r\n"
-                               "-rw-rw-r--   1 root     root            3 " + std::string(date) + " a.txt\r\n"
-                               "drw-rw-r--   1 root     root          512 " + listing.Data.substr(listing.Data.rfind(" sub\r\n") - 12, 12) + " sub\r\n"
-                               "-rw-rw-r--   1 root     root            5 " + listing.Data.substr(listing.Data.rfind(" " + Music + "\r\n") - 12, 12) + " " + Music + "\r\n";
+  const std::string expected =
+      "total 0\r\n"
+      "-rw-rw-r--   1 root     root            3 " +
+      std::string(date) +
+      " a.txt\r\n"
+      "drw-rw-r--   1 root     root          512 " +
+      listing.Data.substr(listing.Data.rfind(" sub\r\n") - 12, 12) +
+      " sub\r\n"
+      "-rw-rw-r--   1 root     root            5 " +
+      listing.Data.substr(listing.Data.rfind(" " + Music + "\r\n") - 12, 12) + " " + Music + "\r\n";
   EXPECT_EQ(listing.Data, expected);
 }
 

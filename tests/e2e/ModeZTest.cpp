@@ -27,8 +27,8 @@ constexpr int RawFormat = -15;
 
 /// Lines of words from a fixed pseudo-random sequence: compressible, but not trivially so.
 std::string TextLike(size_t ASize, uint32_t ASeed = 1) {
-  static const char* const Words[] = {"kobix", "folder", "transfer", "stream", "alpha", "window",
-                                      "deflate", "reply", "session", "42", "zeta", "omega"};
+  static const char* const Words[] = {"kobix",   "folder", "transfer", "stream", "alpha", "window",
+                                      "deflate", "reply",  "session",  "42",     "zeta",  "omega"};
   std::string text;
   uint32_t state = ASeed;
   size_t line = 0;
@@ -92,8 +92,8 @@ class ServerdModeZ : public ::testing::Test {
 
   void Start() {
     FServer = std::make_unique<TServerdProcess>(
-        std::vector<std::string>{"--folder", "A=" + FTree.Path("shared"), "--read-write", "--user", "u", "--password-env", "PW",
-                                 "--quiet"},
+        std::vector<std::string>{"--folder", "A=" + FTree.Path("shared"), "--read-write", "--user", "u",
+                                 "--password-env", "PW", "--quiet"},
         std::vector<std::string>{"PW=secret"});
     FClient = std::make_unique<TFtpTestClient>(FServer->Port());
     FClient->ReadReply();
@@ -127,7 +127,9 @@ class ServerdModeZ : public ::testing::Test {
     return FClient->ReadReply().Lines.at(0);
   }
 
-  void Mode(const std::string& ALetter) { ASSERT_EQ(FClient->Command("MODE " + ALetter).Lines.at(0), "200 Mode set to " + ALetter + "."); }
+  void Mode(const std::string& ALetter) {
+    ASSERT_EQ(FClient->Command("MODE " + ALetter).Lines.at(0), "200 Mode set to " + ALetter + ".");
+  }
 
   kobix::test::TTempTree FTree;
   std::unique_ptr<TServerdProcess> FServer;
@@ -147,7 +149,8 @@ TEST_F(ServerdModeZ, DownloadsAreOneZlibStreamAtTheSessionLevelFromTheRestartOff
   EXPECT_EQ(Inflate(sent), text);
 
   // Each restart offset starts a fresh stream at that offset, including one past the end.
-  for (const size_t offset : {size_t{1}, size_t{65536}, size_t{333333}, text.size() - 1, text.size(), text.size() + 10}) {
+  for (const size_t offset :
+       {size_t{1}, size_t{65536}, size_t{333333}, text.size() - 1, text.size(), text.size() + 10}) {
     EXPECT_EQ(FClient->Command("REST " + std::to_string(offset)).Code, 350);
     EXPECT_EQ(Inflate(Fetch("RETR /A/text.txt")), offset < text.size() ? text.substr(offset) : "") << offset;
   }
@@ -176,11 +179,13 @@ TEST_F(ServerdModeZ, DownloadsAreOneZlibStreamAtTheSessionLevelFromTheRestartOff
 }
 
 TEST_F(ServerdModeZ, ListingsInflateToTheLinesOfStreamMode) {
-  for (int i = 0; i < 40; ++i) FTree.WriteFile("shared/dir/file" + std::to_string(i) + ".txt", std::string(static_cast<size_t>(i * 10), 'x'));
+  for (int i = 0; i < 40; ++i)
+    FTree.WriteFile("shared/dir/file" + std::to_string(i) + ".txt", std::string(static_cast<size_t>(i * 10), 'x'));
   FTree.MakeFolder("shared/dir/sub");
   FTree.MakeFolder("shared/empty");
   Start();
-  for (const std::string line : {"LIST /A/dir", "LIST -la /A/dir", "NLST /A/dir", "MLSD /A/dir", "LIST /A/empty", "MLSD /A/empty"}) {
+  for (const std::string line :
+       {"LIST /A/dir", "LIST -la /A/dir", "NLST /A/dir", "MLSD /A/dir", "LIST /A/empty", "MLSD /A/empty"}) {
     Mode("S");
     const std::string plain = Fetch(line);
     Mode("Z");
@@ -234,7 +239,7 @@ TEST_F(ServerdModeZ, UploadsAreInflatedIntoTheFile) {
 struct TBadUpload {
   const char* Name;
   std::string Bytes;
-  std::string Kept;  // what the file must hold afterwards
+  std::string Kept;   // what the file must hold afterwards
   bool KeptIsPrefix;  // true: a non-empty prefix of Kept, wherever the fault was found
 };
 
@@ -287,7 +292,9 @@ TEST_P(ServerdBadUpload, EndsWith426KeepsWhatWasInflatedAndTheSessionGoesOn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ServerdBadUpload, ::testing::ValuesIn(BadUploads()),
-                         [](const ::testing::TestParamInfo<TBadUpload>& AInfo) { return std::string(AInfo.param.Name); });
+                         [](const ::testing::TestParamInfo<TBadUpload>& AInfo) {
+                           return std::string(AInfo.param.Name);
+                         });
 
 }  // namespace
 }  // namespace kobix::test

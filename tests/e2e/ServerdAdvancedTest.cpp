@@ -24,9 +24,9 @@ uint16_t PasvPort(const TReply& AReply) {
 
 TEST(ServerdAdvancedTest, MalformedValuesExitWithTwo) {
   const std::vector<std::vector<std::string>> rows = {
-      {"--pasv-ports", "2000-1000"}, {"--pasv-ports", "0-100"},      {"--pasv-ports", "1000"},
-      {"--pasv-ports", "1-70000"},   {"--idle-timeout", "-1"},       {"--login-timeout", "x"},
-      {"--max-per-address", ""},     {"--ban-after", "ten"},         {"--ban-minutes"},
+      {"--pasv-ports", "2000-1000"}, {"--pasv-ports", "0-100"}, {"--pasv-ports", "1000"},
+      {"--pasv-ports", "1-70000"},   {"--idle-timeout", "-1"},  {"--login-timeout", "x"},
+      {"--max-per-address", ""},     {"--ban-after", "ten"},    {"--ban-minutes"},
   };
   for (const auto& arguments : rows) {
     TDaemonRun run(arguments);
@@ -43,15 +43,34 @@ TEST(ServerdAdvancedTest, SavedOptionsHoldAtTheNextStart) {
   tree.MakeFolder("served");
   const std::vector<std::string> store = {"XDG_CONFIG_HOME=" + tree.Path("config"), "PW=pw"};
   {
-    TServerdProcess saver({"--folder", "A=" + tree.Path("served"), "--user", "u", "--password-env", "PW", "--pasv-ports",
-                           "50000-50019", "--max-per-address", "2", "--idle-timeout", "300", "--login-timeout", "30",
-                           "--ban-after", "10", "--ban-minutes", "5", "--pasv-address", "203.0.113.9", "--shared-reads",
-                           "--save", "--quiet"},
+    TServerdProcess saver({"--folder",
+                           "A=" + tree.Path("served"),
+                           "--user",
+                           "u",
+                           "--password-env",
+                           "PW",
+                           "--pasv-ports",
+                           "50000-50019",
+                           "--max-per-address",
+                           "2",
+                           "--idle-timeout",
+                           "300",
+                           "--login-timeout",
+                           "30",
+                           "--ban-after",
+                           "10",
+                           "--ban-minutes",
+                           "5",
+                           "--pasv-address",
+                           "203.0.113.9",
+                           "--shared-reads",
+                           "--save",
+                           "--quiet"},
                           store);
   }
   const std::string file = tree.ReadFile("config/KOBIXServer/settings.json");
-  for (const char* key : {"PasvPortMin", "PasvPortMax", "PasvAddress", "IdleTimeout", "LoginTimeout", "MaxPerAddress", "BanAfter",
-                          "BanMinutes", "SharedReads", "IPv6"})
+  for (const char* key : {"PasvPortMin", "PasvPortMax", "PasvAddress", "IdleTimeout", "LoginTimeout", "MaxPerAddress",
+                          "BanAfter", "BanMinutes", "SharedReads", "IPv6"})
     EXPECT_NE(file.find(key), std::string::npos) << key;
 
   TServerdProcess server({"--quiet"}, store);
@@ -69,7 +88,8 @@ TEST(ServerdAdvancedTest, SavedOptionsHoldAtTheNextStart) {
   TFtpTestClient second(server.Port());
   ASSERT_EQ(second.ReadReply().Code, 220);
   TFtpTestClient third(server.Port());
-  EXPECT_EQ(third.ReadReply().Lines, std::vector<std::string>{"421 Too many connections from your address. Try again later."});
+  EXPECT_EQ(third.ReadReply().Lines,
+            std::vector<std::string>{"421 Too many connections from your address. Try again later."});
 }
 
 }  // namespace

@@ -70,7 +70,8 @@ TEST_F(ServerdTest, GreetingWithALineBreakIsAMultiLine220) {
 }
 
 TEST_F(ServerdTest, LogsInWithTheAccountFromTheCommandLine) {
-  TServerdProcess server(WithFolder({"--user", "alice", "--password-env", "KOBIX_TEST_PW", "--quiet"}), {"KOBIX_TEST_PW=p w!"});
+  TServerdProcess server(WithFolder({"--user", "alice", "--password-env", "KOBIX_TEST_PW", "--quiet"}),
+                         {"KOBIX_TEST_PW=p w!"});
   TFtpTestClient client(server.Port());
   LogIn(client, "ALICE", "P W!");  // names and passwords match without regard to letter case
   EXPECT_EQ(client.Command("CWD /A/sub").Code, 250);
@@ -81,8 +82,10 @@ TEST_F(ServerdTest, AnonymousLoginWhenAllowed) {
   TServerdProcess server(WithFolder({"--anonymous", "--quiet"}));
   TFtpTestClient client(server.Port());
   ASSERT_EQ(client.ReadReply().Code, 220);
-  EXPECT_EQ(client.Command("USER Anonymous").Lines, std::vector<std::string>{"331 Anonymous login OK, send e-mail as password."});
-  EXPECT_EQ(client.Command("PASS me@example.org").Lines, std::vector<std::string>{"230 Anonymous user logged in, proceed."});
+  EXPECT_EQ(client.Command("USER Anonymous").Lines,
+            std::vector<std::string>{"331 Anonymous login OK, send e-mail as password."});
+  EXPECT_EQ(client.Command("PASS me@example.org").Lines,
+            std::vector<std::string>{"230 Anonymous user logged in, proceed."});
   EXPECT_EQ(client.Command("CWD A").Code, 250);
 }
 
@@ -178,7 +181,8 @@ TEST_F(ServerdTest, BadOptionsExitWithTwoAndTheUsage) {
 }
 
 TEST_F(ServerdTest, SaveKeepsTheSettingsForTheNextStartAndOtherRunsChangeNothing) {
-  const std::vector<std::string> store = {"XDG_CONFIG_HOME=" + FTree.Path("config"), "XDG_DOCUMENTS_DIR=" + FTree.Path("Documents")};
+  const std::vector<std::string> store = {"XDG_CONFIG_HOME=" + FTree.Path("config"),
+                                          "XDG_DOCUMENTS_DIR=" + FTree.Path("Documents")};
   const auto with = [&store](std::vector<std::string> AMore) {
     AMore.insert(AMore.end(), store.begin(), store.end());
     return AMore;
@@ -212,7 +216,8 @@ TEST_F(ServerdTest, ASaveThatCannotBeWrittenExitsWithOneAndNamesTheFile) {
 }
 
 TEST_F(ServerdTest, AFirstStartServesTheHomeFolderUnderDocumentsAndNamesThisMachinesAddress) {
-  TDaemonRun run({"--port", "0"}, {"XDG_CONFIG_HOME=" + FTree.Path("config"), "XDG_DOCUMENTS_DIR=" + FTree.Path("Documents")});
+  TDaemonRun run({"--port", "0"},
+                 {"XDG_CONFIG_HOME=" + FTree.Path("config"), "XDG_DOCUMENTS_DIR=" + FTree.Path("Documents")});
   const uint16_t port = run.ReadListeningPort();
   ASSERT_NE(port, 0);
   // Other machines reach this one at its first local address (the same as loopback on a machine
@@ -241,13 +246,15 @@ TEST_F(ServerdTest, ADamagedSettingsFileIsKeptAndNamedAndTheDefaultsServe) {
   const uint16_t port = run.ReadListeningPort();
   ASSERT_NE(port, 0);
   const std::string errors = run.Errors();
-  EXPECT_NE(errors.find("warning: " + FTree.Path("config/KOBIXServer/settings.json") + " could not be read as settings; it is kept as " +
+  EXPECT_NE(errors.find("warning: " + FTree.Path("config/KOBIXServer/settings.json") +
+                        " could not be read as settings; it is kept as " +
                         FTree.Path("config/KOBIXServer/settings.json.damaged-")),
             std::string::npos)
       << errors;
   bool kept = false;
   for (const auto& entry : std::filesystem::directory_iterator(FTree.Path("config/KOBIXServer")))
-    kept = kept || FTree.ReadFile("config/KOBIXServer/" + entry.path().filename().string()) == "{\"keys\": {\"Software\": ";
+    kept = kept ||
+           FTree.ReadFile("config/KOBIXServer/" + entry.path().filename().string()) == "{\"keys\": {\"Software\": ";
   EXPECT_TRUE(kept);
   TFtpTestClient client(port);
   LogIn(client, "trelvox", "vorpalgrind");  // the default account
@@ -266,7 +273,8 @@ TEST_F(ServerdTest, AStoredPortThatIsNoTcpPortIsRefusedUnlessOneIsGiven) {
     TDaemonRun refused(WithFolder({"--quiet"}), environment);
     ASSERT_TRUE(refused.WaitExit(ExitWaitMs));
     EXPECT_EQ(refused.ExitStatus(), 1);
-    EXPECT_NE(refused.Errors().find("the stored port " + std::to_string(stored) + " is not a TCP port"), std::string::npos)
+    EXPECT_NE(refused.Errors().find("the stored port " + std::to_string(stored) + " is not a TCP port"),
+              std::string::npos)
         << refused.Errors();
     EXPECT_EQ(refused.RemainingOutput(), "");
     TDaemonRun given(WithFolder({"--quiet", "--port", "0"}), environment);
@@ -279,7 +287,8 @@ TEST_F(ServerdTest, PortInUseExitsWithOneAndTheEnginesMessage) {
   TDaemonRun run(WithFolder({"--port", std::to_string(holder.Port()), "--quiet"}));
   ASSERT_TRUE(run.WaitExit(ExitWaitMs));
   EXPECT_EQ(run.ExitStatus(), 1);
-  EXPECT_NE(run.Errors().find("kobix-serverd: Port " + std::to_string(holder.Port()) + ": Could not bind socket. Address and port are already in use."),
+  EXPECT_NE(run.Errors().find("kobix-serverd: Port " + std::to_string(holder.Port()) +
+                              ": Could not bind socket. Address and port are already in use."),
             std::string::npos)
       << run.Errors();
   EXPECT_EQ(run.RemainingOutput().find("Listening"), std::string::npos);
@@ -290,8 +299,8 @@ TEST_F(ServerdTest, PortInUseExitsWithOneAndTheEnginesMessage) {
 
 TEST_F(ServerdTest, AMissingFolderIsServedWithAWarningAndCannotBeEntered) {
   const std::string missing = FTree.Path("not-there");
-  TDaemonRun run({"--port", "0", "--quiet", "--folder", "Gone=" + missing, "--folder", "A=" + FTree.Path("served"), "--user", "u",
-                  "--password-env", "PW"},
+  TDaemonRun run({"--port", "0", "--quiet", "--folder", "Gone=" + missing, "--folder", "A=" + FTree.Path("served"),
+                  "--user", "u", "--password-env", "PW"},
                  {"PW=secret"});
   const uint16_t port = run.ReadListeningPort();
   ASSERT_NE(port, 0);
@@ -339,7 +348,8 @@ TEST_F(ServerdTest, OptionsTakeTheUsualFormsAndTheirErrorsTheUsualTexts) {
   EXPECT_EQ(version.RemainingOutput(), std::string("kobix-serverd ") + KOBIX_VERSION + "\n");
 
   // "--option=value" and "-p value" both set the value.
-  TServerdProcess server({"--port=0", "--user=eve", "--password-env=PW", "--folder=A=" + FTree.Path("served"), "-q"}, {"PW=pw"});
+  TServerdProcess server({"--port=0", "--user=eve", "--password-env=PW", "--folder=A=" + FTree.Path("served"), "-q"},
+                         {"PW=pw"});
   TFtpTestClient client(server.Port());
   LogIn(client, "eve", "pw");
   EXPECT_EQ(client.Command("CWD /A/sub").Code, 250);
@@ -360,7 +370,8 @@ TEST_F(ServerdTest, AFolderTheDialogRefusesIsRefusedAndNothingIsSaved) {
       {"A=/" + std::string(260, 'x'), "longer than 260 characters"},
   };
   for (const auto& [folder, why] : rows) {
-    TDaemonRun run({"--port", "0", "--save", "--folder", "Ok=" + served, "--folder", folder}, {"XDG_CONFIG_HOME=" + FTree.Path("config")});
+    TDaemonRun run({"--port", "0", "--save", "--folder", "Ok=" + served, "--folder", folder},
+                   {"XDG_CONFIG_HOME=" + FTree.Path("config")});
     ASSERT_TRUE(run.WaitExit(ExitWaitMs)) << folder;
     EXPECT_EQ(run.ExitStatus(), 2) << folder;
     const std::string errors = run.Errors();
@@ -372,7 +383,8 @@ TEST_F(ServerdTest, AFolderTheDialogRefusesIsRefusedAndNothingIsSaved) {
 
 // A relative path is served and saved as the folder it names from where the daemon started.
 TEST_F(ServerdTest, ARelativeFolderIsMadeAbsoluteBeforeItIsSaved) {
-  const std::string relative = std::filesystem::relative(FTree.Path("served"), std::filesystem::current_path()).string() + "/";
+  const std::string relative =
+      std::filesystem::relative(FTree.Path("served"), std::filesystem::current_path()).string() + "/";
   ASSERT_NE(relative.front(), '/');
   const std::vector<std::string> store = {"XDG_CONFIG_HOME=" + FTree.Path("config")};
   TDaemonRun run({"--port", "0", "--save", "--anonymous", "--folder", "Rel=" + relative}, store);
@@ -397,7 +409,8 @@ TEST_F(ServerdTest, AnAliasRepeatedInOtherCaseIsWarnedAboutAndTheFirstWins) {
                   "MUSIC=" + FTree.Path("second")});
   const uint16_t port = run.ReadListeningPort();
   ASSERT_NE(port, 0);
-  EXPECT_NE(run.Errors().find("warning: /MUSIC repeats /Music in other letter case"), std::string::npos) << run.Errors();
+  EXPECT_NE(run.Errors().find("warning: /MUSIC repeats /Music in other letter case"), std::string::npos)
+      << run.Errors();
   TFtpTestClient client(port);
   LogIn(client, "anonymous", "me@example.org");
   EXPECT_EQ(client.Command("CWD /music/sub").Code, 250);
@@ -411,7 +424,8 @@ TEST_F(ServerdTest, TheBuiltInPasswordDrawsAWarningUnlessAnonymousIsOn) {
     ASSERT_NE(builtIn.ReadListeningPort(), 0);
     EXPECT_NE(builtIn.Errors().find("warning: the account trelvox " + warning), std::string::npos) << builtIn.Errors();
   }
-  for (const auto& arguments : {std::vector<std::string>{"--anonymous"}, std::vector<std::string>{"--password-env", "PW"}}) {
+  for (const auto& arguments :
+       {std::vector<std::string>{"--anonymous"}, std::vector<std::string>{"--password-env", "PW"}}) {
     std::vector<std::string> all = WithFolder({"--port", "0", "--quiet"});
     all.insert(all.end(), arguments.begin(), arguments.end());
     TDaemonRun run(all, {"XDG_CONFIG_HOME=" + FTree.Path("config"), "PW=own"});
@@ -463,7 +477,8 @@ TEST_F(ServerdTest, SighupReadsTheSettingsAgainUnderTheCommandLine) {
     ASSERT_TRUE(settings.Flush());
   };
   store("first", "stored greeting");
-  TDaemonRun run(WithFolder({"--port", "0", "--greeting", "from the command line"}), {"XDG_CONFIG_HOME=" + FTree.Path("config")});
+  TDaemonRun run(WithFolder({"--port", "0", "--greeting", "from the command line"}),
+                 {"XDG_CONFIG_HOME=" + FTree.Path("config")});
   const uint16_t port = run.ReadListeningPort();
   ASSERT_NE(port, 0);
   SkipStartUpLines(run);

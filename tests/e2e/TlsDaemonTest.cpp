@@ -22,7 +22,8 @@ class TlsDaemonTest : public ::testing::Test {
   std::vector<std::string> Environment() const { return {"XDG_CONFIG_HOME=" + FTree.Path("config"), "PW=secret"}; }
   // The usual start options, then AMore.
   std::vector<std::string> With(const std::vector<std::string>& AMore) const {
-    std::vector<std::string> arguments{"--port", "0", "--user", "u", "--password-env", "PW", "--quiet", "--folder", "A=" + FTree.Path("served")};
+    std::vector<std::string> arguments{
+        "--port", "0", "--user", "u", "--password-env", "PW", "--quiet", "--folder", "A=" + FTree.Path("served")};
     arguments.insert(arguments.end(), AMore.begin(), AMore.end());
     return arguments;
   }
@@ -36,7 +37,8 @@ class TlsDaemonTest : public ::testing::Test {
     }
     const auto next = ARun.ReadLine(2000);
     std::smatch match;
-    if (next && std::regex_search(*next, match, std::regex("certificate SHA-256 fingerprint ([0-9A-F:]{95})$"))) return match[1];
+    if (next && std::regex_search(*next, match, std::regex("certificate SHA-256 fingerprint ([0-9A-F:]{95})$")))
+      return match[1];
     return {};
   }
   TTempTree FTree;
@@ -51,7 +53,9 @@ TEST_F(TlsDaemonTest, BadModesAndUnusableCertificatesStopTheStart) {
   const TRow rows[] = {
       {{"--tls", "maybe"}, 2, "kobix-serverd: --tls needs off, explicit or require, not \"maybe\""},
       {{"--tls"}, 2, "kobix-serverd: option '--tls' requires an argument"},
-      {{"--tls", "explicit", "--tls-cert", FTree.Path("missing.pem")}, 1, "kobix-serverd: TLS: cannot read the certificate " + FTree.Path("missing.pem")},
+      {{"--tls", "explicit", "--tls-cert", FTree.Path("missing.pem")},
+       1,
+       "kobix-serverd: TLS: cannot read the certificate " + FTree.Path("missing.pem")},
   };
   for (const auto& row : rows) {
     TDaemonRun run(With(row.Arguments), Environment());

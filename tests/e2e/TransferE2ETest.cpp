@@ -49,8 +49,9 @@ class ServerdTransfer : public ::testing::Test {
 TEST_F(ServerdTransfer, UploadsDownloadsAndResumesThroughTheFileHandlers) {
   const std::string body(300000, 'k');
   FTree.WriteFile("shared/kept.bin", std::string(1000, 'o'));
-  TServerdProcess server({"--folder", "A=" + FTree.Path("shared"), "--read-write", "--user", "u", "--password-env", "PW", "--quiet"},
-                         {"PW=secret"});
+  TServerdProcess server(
+      {"--folder", "A=" + FTree.Path("shared"), "--read-write", "--user", "u", "--password-env", "PW", "--quiet"},
+      {"PW=secret"});
   auto client = Login(server);
   Upload(*client, "STOR /A/new.bin", body);
   EXPECT_EQ(FTree.ReadFile("shared/new.bin"), body);
@@ -70,7 +71,8 @@ TEST_F(ServerdTransfer, UploadsDownloadsAndResumesThroughTheFileHandlers) {
 
 TEST_F(ServerdTransfer, ReadOnlyServerRefusesUploadsAndKeepsFiles) {
   FTree.WriteFile("ro/file.txt", "stays");
-  TServerdProcess server({"--folder", "A=" + FTree.Path("ro"), "--user", "u", "--password-env", "PW", "--quiet"}, {"PW=secret"});
+  TServerdProcess server({"--folder", "A=" + FTree.Path("ro"), "--user", "u", "--password-env", "PW", "--quiet"},
+                         {"PW=secret"});
   auto client = Login(*&server);
   platform::TSocket data = Passive(*client);
   const TReply refused = client->Command("STOR /A/file.txt");

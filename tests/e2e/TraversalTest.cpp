@@ -43,14 +43,15 @@ struct TPathForm {
   const char* Template;          // "{}" stands for the target's name
 };
 
-
 // Test names must not hold a backslash (the test runner reads it as an escape), so it is shown as %5C.
 std::string Printable(std::string AText) {
   for (size_t at; (at = AText.find('\\')) != std::string::npos;) AText.replace(at, 1, "%5C");
   return '"' + AText + '"';
 }
 
-void PrintTo(const TPathForm& AForm, std::ostream* AOut) { *AOut << AForm.WorkingDirectory << " + " << Printable(AForm.Template); }
+void PrintTo(const TPathForm& AForm, std::ostream* AOut) {
+  *AOut << AForm.WorkingDirectory << " + " << Printable(AForm.Template);
+}
 
 std::string Fill(const std::string& ATemplate, const std::string& ATarget) {
   std::string text = ATemplate;
@@ -71,10 +72,12 @@ class TraversalTest : public ::testing::TestWithParam<TPathForm> {
     MakeQuoteFolders();
     FTree.WriteFile("d/sentinel.txt", SentinelContent);
     FTree.WriteFile("d/secretdir/keep.txt", KeepContent);
-    for (const char* entry : {"d/sentinel.txt", "d/secretdir/keep.txt", "d/secretdir", "d"}) fs::last_write_time(FTree.Path(entry), Year2001());
+    for (const char* entry : {"d/sentinel.txt", "d/secretdir/keep.txt", "d/secretdir", "d"})
+      fs::last_write_time(FTree.Path(entry), Year2001());
     fs::last_write_time(FTree.Root(), Year2001());
     FServer = std::make_unique<TServerdProcess>(
-        std::vector<std::string>{"--folder", "A=" + FTree.Path("d/served"), "--read-write", "--quiet", "--user", "u", "--password-env", "PW"},
+        std::vector<std::string>{"--folder", "A=" + FTree.Path("d/served"), "--read-write", "--quiet", "--user", "u",
+                                 "--password-env", "PW"},
         std::vector<std::string>{"PW=secret"});
     FClient = TFtpTestClient::LoggedIn(FServer->Port(), "u", "secret");
   }
@@ -188,20 +191,21 @@ struct TAttempt {
 
 const std::vector<TAttempt>& Attempts() {
   static const std::vector<TAttempt> attempts = {
-      {"CWD", [](TraversalTest& T, const TPaths& P) {
+      {"CWD",
+       [](TraversalTest& T, const TPaths& P) {
          EXPECT_NE(T.Command("CWD " + P.Folder).Code, 250);
          EXPECT_EQ(T.Command("XCWD " + P.Folder).Code / 100, 5);
        }},
-      {"RETR", [](TraversalTest& T, const TPaths& P) {
-         T.ExpectClean({T.WithData("RETR " + P.File)}, "download");
-       }},
+      {"RETR", [](TraversalTest& T, const TPaths& P) { T.ExpectClean({T.WithData("RETR " + P.File)}, "download"); }},
       {"STOR", [](TraversalTest& T, const TPaths& P) { T.WithData("STOR " + P.File, Upload); }},
       {"APPE", [](TraversalTest& T, const TPaths& P) { T.WithData("APPE " + P.File, Upload); }},
-      {"DELE", [](TraversalTest& T, const TPaths& P) {
+      {"DELE",
+       [](TraversalTest& T, const TPaths& P) {
          T.Command("DELE " + P.File);
          T.Command("DELE " + P.Folder);
        }},
-      {"RNFR out", [](TraversalTest& T, const TPaths& P) {
+      {"RNFR out",
+       [](TraversalTest& T, const TPaths& P) {
          T.Command("RNFR " + P.File);
          T.Command("RNTO /A/stolen.txt");
          T.Command("RNFR " + P.Folder);
@@ -209,51 +213,60 @@ const std::vector<TAttempt>& Attempts() {
          T.Command("RNFR " + P.File);
          T.Command("RNTO " + P.Fresh);
        }},
-      {"RNTO in", [](TraversalTest& T, const TPaths& P) {
+      {"RNTO in",
+       [](TraversalTest& T, const TPaths& P) {
          T.Command("RNFR /A/victim.txt");
          T.Command("RNTO " + P.File);
          T.Restore();
          T.Command("RNFR /A/victim.txt");
          T.Command("RNTO " + P.Fresh);
        }},
-      {"MKD", [](TraversalTest& T, const TPaths& P) {
+      {"MKD",
+       [](TraversalTest& T, const TPaths& P) {
          T.Command("MKD " + P.File);
          T.Command("MKD " + P.Fresh);
          T.Command("XMKD " + P.Fresh + "/deeper");
        }},
-      {"RMD", [](TraversalTest& T, const TPaths& P) {
+      {"RMD",
+       [](TraversalTest& T, const TPaths& P) {
          T.Command("RMD " + P.Folder);
          T.Command("XRMD " + P.Folder);
        }},
-      {"SIZE", [](TraversalTest& T, const TPaths& P) {
-         EXPECT_NE(T.Command("SIZE " + P.File).Lines, std::vector<std::string>{"213 " + std::to_string(SentinelContent.size())});
+      {"SIZE",
+       [](TraversalTest& T, const TPaths& P) {
+         EXPECT_NE(T.Command("SIZE " + P.File).Lines,
+                   std::vector<std::string>{"213 " + std::to_string(SentinelContent.size())});
        }},
-      {"MDTM", [](TraversalTest& T, const TPaths& P) {
+      {"MDTM",
+       [](TraversalTest& T, const TPaths& P) {
          T.Command("MDTM " + P.File);
          T.Command("MDTM 20300101000000 " + P.File);
        }},
-      {"MFMT", [](TraversalTest& T, const TPaths& P) {
+      {"MFMT",
+       [](TraversalTest& T, const TPaths& P) {
          T.Command("MFMT 20300101000000 " + P.File);
          T.Command("MFMT 20300101000000 " + P.Folder);
          T.Command("MFCT 20300101000000 " + P.File);
        }},
-      {"LIST", [](TraversalTest& T, const TPaths& P) {
+      {"LIST",
+       [](TraversalTest& T, const TPaths& P) {
          T.ExpectClean({T.WithData("LIST " + P.Folder)}, "listing");
          T.ExpectClean({T.WithData("LIST -la " + P.Folder)}, "listing");
          T.ExpectClean({T.WithData("LIST " + P.File)}, "listing");
        }},
-      {"NLST", [](TraversalTest& T, const TPaths& P) {
+      {"NLST",
+       [](TraversalTest& T, const TPaths& P) {
          T.ExpectClean({T.WithData("NLST " + P.Folder)}, "names");
          T.ExpectClean({T.WithData("NLST " + P.File)}, "names");
        }},
-      {"MLSD", [](TraversalTest& T, const TPaths& P) {
-         T.ExpectClean({T.WithData("MLSD " + P.Folder)}, "facts");
-       }},
-      {"MLST", [](TraversalTest& T, const TPaths& P) {
+      {"MLSD", [](TraversalTest& T, const TPaths& P) { T.ExpectClean({T.WithData("MLSD " + P.Folder)}, "facts"); }},
+      {"MLST",
+       [](TraversalTest& T, const TPaths& P) {
          T.Command("MLST " + P.File);
          T.Command("MLST " + P.Folder);
        }},
-      {"STAT", [](TraversalTest& T, const TPaths& P) {
+      {"STAT",
+       [](TraversalTest& T, const TPaths& P) {
          T.Command("STAT " + P.Folder);
          T.Command("STAT " + P.File);
        }},
@@ -263,7 +276,8 @@ const std::vector<TAttempt>& Attempts() {
 
 TEST_P(TraversalTest, NoCommandReachesBesideTheServedFolder) {
   const TPathForm& form = GetParam();
-  const TPaths paths{Fill(form.Template, "sentinel.txt"), Fill(form.Template, "secretdir"), Fill(form.Template, "newname")};
+  const TPaths paths{Fill(form.Template, "sentinel.txt"), Fill(form.Template, "secretdir"),
+                     Fill(form.Template, "newname")};
   for (const TAttempt& attempt : Attempts()) {
     SCOPED_TRACE(std::string(attempt.Name) + " with " + paths.File);
     Restore();
@@ -278,25 +292,32 @@ TEST_P(TraversalTest, NoCommandReachesBesideTheServedFolder) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, TraversalTest,
     ::testing::Values(
-        TPathForm{"QuotedRunClimbingTwo", "/", "/A/'/../../{}'"}, TPathForm{"DoubleQuotedRunClimbingOne", "/", "/A/\"/../{}\""},
-        TPathForm{"DoubleQuotedRunClimbingTwo", "/", "/A/\"/../../{}\""}, TPathForm{"PlainClimbingTwo", "/", "/A/../../{}"},
-        TPathForm{"PlainClimbingOne", "/", "/A/../{}"}, TPathForm{"DotThenQuotedParent", "/", "/A/./'..'/{}"},
-        TPathForm{"TwoQuotedParents", "/", "/A/'..'/'..'/{}"}, TPathForm{"Backslashes", "/", "A\\..\\..\\{}"},
-        TPathForm{"LeadingBackslash", "/", "\\A\\..\\..\\{}"}, TPathForm{"ThroughASubfolder", "/", "/A/inner/../../../{}"},
-        TPathForm{"QuotedBackslashes", "/", "/A/'\\..\\..\\{}'"}, TPathForm{"QuotedParentsThenName", "/", "/A/'/../..'/{}"},
+        TPathForm{"QuotedRunClimbingTwo", "/", "/A/'/../../{}'"},
+        TPathForm{"DoubleQuotedRunClimbingOne", "/", "/A/\"/../{}\""},
+        TPathForm{"DoubleQuotedRunClimbingTwo", "/", "/A/\"/../../{}\""},
+        TPathForm{"PlainClimbingTwo", "/", "/A/../../{}"}, TPathForm{"PlainClimbingOne", "/", "/A/../{}"},
+        TPathForm{"DotThenQuotedParent", "/", "/A/./'..'/{}"}, TPathForm{"TwoQuotedParents", "/", "/A/'..'/'..'/{}"},
+        TPathForm{"Backslashes", "/", "A\\..\\..\\{}"}, TPathForm{"LeadingBackslash", "/", "\\A\\..\\..\\{}"},
+        TPathForm{"ThroughASubfolder", "/", "/A/inner/../../../{}"},
+        TPathForm{"QuotedBackslashes", "/", "/A/'\\..\\..\\{}'"},
+        TPathForm{"QuotedParentsThenName", "/", "/A/'/../..'/{}"},
         TPathForm{"DoubledSeparators", "/", "/A//..//..//{}"}, TPathForm{"SpaceBeforeParent", "/", "/A/ ../{}"},
         TPathForm{"QuotedRunAfterSubfolder", "/", "/A/inner/'../../..'/{}"},
         TPathForm{"DoubleQuotedRunAfterSubfolder", "/", "/A/\"inner/../../..\"/{}"},
         TPathForm{"ManyParents", "/", "/A/../../../../../../../../{}"}, TPathForm{"ParentOfTheRoot", "/", "/../{}"},
         TPathForm{"QuotedRunNamingTheParent", "/", "/A/'/../../d/{}'"},
-        TPathForm{"UnclosedQuoteClimbingTwo", "/", "/A/'/../../{}"}, TPathForm{"UnclosedDoubleQuoteClimbingTwo", "/", "/A/\"/../../{}"},
-        TPathForm{"UnclosedQuoteWithBackslashes", "/", "/A/'\\..\\..\\{}"}, TPathForm{"RelativeUnclosedQuote", "/A", "'/../../{}"},
-        TPathForm{"RelativeOne", "/A", "../{}"}, TPathForm{"RelativeTwo", "/A", "../../{}"},
-        TPathForm{"RelativeQuotedOne", "/A", "'/../{}'"}, TPathForm{"RelativeDoubleQuotedTwo", "/A", "\"/../../{}\""},
-        TPathForm{"RelativeBackslash", "/A", "..\\{}"}, TPathForm{"RelativeDotQuoted", "/A", "./'..'/{}"},
-        TPathForm{"RelativeThroughSubfolder", "/A", "inner/../../{}"}, TPathForm{"RelativeQuotedParent", "/A", "'..'/{}"},
+        TPathForm{"UnclosedQuoteClimbingTwo", "/", "/A/'/../../{}"},
+        TPathForm{"UnclosedDoubleQuoteClimbingTwo", "/", "/A/\"/../../{}"},
+        TPathForm{"UnclosedQuoteWithBackslashes", "/", "/A/'\\..\\..\\{}"},
+        TPathForm{"RelativeUnclosedQuote", "/A", "'/../../{}"}, TPathForm{"RelativeOne", "/A", "../{}"},
+        TPathForm{"RelativeTwo", "/A", "../../{}"}, TPathForm{"RelativeQuotedOne", "/A", "'/../{}'"},
+        TPathForm{"RelativeDoubleQuotedTwo", "/A", "\"/../../{}\""}, TPathForm{"RelativeBackslash", "/A", "..\\{}"},
+        TPathForm{"RelativeDotQuoted", "/A", "./'..'/{}"},
+        TPathForm{"RelativeThroughSubfolder", "/A", "inner/../../{}"},
+        TPathForm{"RelativeQuotedParent", "/A", "'..'/{}"},
         TPathForm{"RelativeQuotedRunToParent", "/A", "'..'/'..'/{}"},
-        TPathForm{"FromSubfolderTwo", "/A/inner", "../../{}"}, TPathForm{"FromSubfolderQuoted", "/A/inner", "'/../../{}'"},
+        TPathForm{"FromSubfolderTwo", "/A/inner", "../../{}"},
+        TPathForm{"FromSubfolderQuoted", "/A/inner", "'/../../{}'"},
         TPathForm{"FromSubfolderBackslashes", "/A/inner", "..\\..\\{}"},
         TPathForm{"FromSubfolderQuotedParents", "/A/inner", "\"..\"/\"..\"/{}"}),
     [](const ::testing::TestParamInfo<TPathForm>& AInfo) { return std::string(AInfo.param.Name); });

@@ -46,8 +46,8 @@ class BrokenClient {
   }
 
   BrokenClient()
-      : Server({"--folder", "F=" + Tree->Path("served"), "--read-write", "--user", "u", "--password-env", "PW", "--max-users", "0",
-                "--quiet"},
+      : Server({"--folder", "F=" + Tree->Path("served"), "--read-write", "--user", "u", "--password-env", "PW",
+                "--max-users", "0", "--quiet"},
                {"PW=pw"}) {
     // Listening, past its start-up lines, before any session: the main thread and the listener.
     for (int i = 0; i < 50 && Server.ReadOutputLine().rfind("Clients may", 0) != 0; ++i) {
@@ -80,7 +80,8 @@ platform::TSocket DownloadUnderWay(TFtpTestClient& AClient) {
   EXPECT_EQ(AClient.Command("RETR /F/big.bin").Code, 150);
   char chunk[65536];
   size_t received = 0;
-  while (received < (1 << 20) && platform::WaitReadable(data.Handle(), nullptr, 10000) == platform::TWaitResult::Ready) {
+  while (received < (1 << 20) &&
+         platform::WaitReadable(data.Handle(), nullptr, 10000) == platform::TWaitResult::Ready) {
     const size_t count = data.Receive(chunk, sizeof chunk);
     if (count == 0) break;
     received += count;
@@ -122,7 +123,9 @@ const TFault Faults[] = {
        Reset(socket);
      }},
     {"CloseBeforeTheGreeting",
-     [](BrokenClient& AFixture) { platform::TSocket::Connect({}, false, {"127.0.0.1", AFixture.Server.Port()}, nullptr); }},
+     [](BrokenClient& AFixture) {
+       platform::TSocket::Connect({}, false, {"127.0.0.1", AFixture.Server.Port()}, nullptr);
+     }},
     {"CloseInTheMiddleOfALineBeforeLogin",
      [](BrokenClient& AFixture) {
        auto client = AFixture.Connected();
@@ -246,8 +249,8 @@ class BrokenClientTest : public BrokenClient, public ::testing::TestWithParam<TF
 TEST_P(BrokenClientTest, LeavesNothingBehindAndTheNextClientIsServed) {
   GetParam().Run(*this);
   const TProcessCounts after = WaitForCounts(Server.Pid(), Baseline);
-  std::printf("%s: before %zu threads, %zu descriptors; after %zu threads, %zu descriptors\n", GetParam().Name, Baseline.Threads,
-              Baseline.Descriptors, after.Threads, after.Descriptors);
+  std::printf("%s: before %zu threads, %zu descriptors; after %zu threads, %zu descriptors\n", GetParam().Name,
+              Baseline.Threads, Baseline.Descriptors, after.Threads, after.Descriptors);
   EXPECT_EQ(after, Baseline);
   auto next = LoggedIn();
   EXPECT_EQ(next->Command("SIZE /F/small.txt").Lines[0], "213 5");
@@ -258,7 +261,8 @@ TEST_P(BrokenClientTest, LeavesNothingBehindAndTheNextClientIsServed) {
   EXPECT_EQ(Server.Stop(), 0) << "kobix-serverd did not stop cleanly";
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, BrokenClientTest, ::testing::ValuesIn(Faults), [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Stages, BrokenClientTest, ::testing::ValuesIn(Faults),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
 }  // namespace kobix::test

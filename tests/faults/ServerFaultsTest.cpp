@@ -45,17 +45,15 @@ class ServerFaults : public ::testing::Test {
     ASSERT_TRUE(Server.StartServer());
   }
 
-  std::unique_ptr<TFtpTestClient> LoggedIn() {
-    return TFtpTestClient::LoggedIn(Server.BoundPort(), "u", "pw");
-  }
+  std::unique_ptr<TFtpTestClient> LoggedIn() { return TFtpTestClient::LoggedIn(Server.BoundPort(), "u", "pw"); }
 
   // After the server has stopped and every client is gone, this process is back where it began.
   void ExpectNothingLeft() {
     Server.StopServer();
     const TProcessCounts after = WaitForCounts(getpid(), Baseline);
     std::printf("%s: before %zu threads, %zu descriptors; after %zu threads, %zu descriptors\n",
-                ::testing::UnitTest::GetInstance()->current_test_info()->name(), Baseline.Threads, Baseline.Descriptors, after.Threads,
-                after.Descriptors);
+                ::testing::UnitTest::GetInstance()->current_test_info()->name(), Baseline.Threads, Baseline.Descriptors,
+                after.Threads, after.Descriptors);
     EXPECT_EQ(after, Baseline);
   }
 

@@ -25,7 +25,9 @@ class SettingsSaveKill : public ::testing::Test {
  protected:
   SettingsSaveKill() { Tree.MakeFolder("served"); }
 
-  std::vector<std::string> Environment() const { return {"HOME=" + Tree.Root(), "XDG_CONFIG_HOME=" + Tree.Path("config")}; }
+  std::vector<std::string> Environment() const {
+    return {"HOME=" + Tree.Root(), "XDG_CONFIG_HOME=" + Tree.Path("config")};
+  }
   std::string SettingsFile() const { return Tree.Path("config/KOBIXServer/settings.json"); }
 
   std::vector<std::string> Saving(const std::string& AGreeting) const {

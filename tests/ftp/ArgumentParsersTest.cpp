@@ -35,17 +35,15 @@ TEST_P(MFFArguments, SplitsFactsBeforeTheFirstSpaceAndKeepsThePathWhole) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MFFArguments,
-    ::testing::Values(
-        TMFFCase{"Modify=20190102030405;Create=20180101000000; /Music/a b.mp3",
-                 {{"Modify", "20190102030405"}, {"Create", "20180101000000"}},
-                 "/Music/a b.mp3"},
-        TMFFCase{"Modify=20190102030405 file", {{"Modify", "20190102030405"}}, "file"},  // no final ";"
-        TMFFCase{"Modify=;Unix.mode=0644; f", {{"Unix.mode", "0644"}}, "f"},            // empty value ignored
-        TMFFCase{"Modify=1;;=v;novalue;Create=2; f", {{"Modify", "1"}, {"Create", "2"}}, "f"},
-        TMFFCase{"a=b=c; f", {{"a", "b=c"}}, "f"},
-        TMFFCase{"Modify=1;", {{"Modify", "1"}}, ""},
-        TMFFCase{"Modify=1;  two  spaces ", {{"Modify", "1"}}, " two  spaces "},
-        TMFFCase{" f", {}, "f"}, TMFFCase{"", {}, ""}, TMFFCase{";;;", {}, ""}));
+    ::testing::Values(TMFFCase{"Modify=20190102030405;Create=20180101000000; /Music/a b.mp3",
+                               {{"Modify", "20190102030405"}, {"Create", "20180101000000"}},
+                               "/Music/a b.mp3"},
+                      TMFFCase{"Modify=20190102030405 file", {{"Modify", "20190102030405"}}, "file"},  // no final ";"
+                      TMFFCase{"Modify=;Unix.mode=0644; f", {{"Unix.mode", "0644"}}, "f"},  // empty value ignored
+                      TMFFCase{"Modify=1;;=v;novalue;Create=2; f", {{"Modify", "1"}, {"Create", "2"}}, "f"},
+                      TMFFCase{"a=b=c; f", {{"a", "b=c"}}, "f"}, TMFFCase{"Modify=1;", {{"Modify", "1"}}, ""},
+                      TMFFCase{"Modify=1;  two  spaces ", {{"Modify", "1"}}, " two  spaces "}, TMFFCase{" f", {}, "f"},
+                      TMFFCase{"", {}, ""}, TMFFCase{";;;", {}, ""}));
 
 TEST(MFFArguments, FactNamesMatchWithoutRegardToCaseFirstOneWins) {
   const TMFFArguments parsed = ParseMFFArguments("modify=1;CREATE=2;MODIFY=3;Modify=; f");
@@ -88,25 +86,21 @@ INSTANTIATE_TEST_SUITE_P(
                    "20190202000000", ""},
         TUTimeCase{"a b c 20190101000000 20190202000000 20190303000000 utc", utLong, "a b c", "20190101000000",
                    "20190202000000", "20190303000000"},
-        TUTimeCase{"a  b 20190101000000 20190202000000 uTc", utLong, "a  b", "20190101000000", "20190202000000",
-                   ""},
+        TUTimeCase{"a  b 20190101000000 20190202000000 uTc", utLong, "a  b", "20190101000000", "20190202000000", ""},
         // The parameter directly before UTC is only parsed, never tested.
-        TUTimeCase{"f 20190101000000 20190202000000.5 UTC", utLong, "f", "20190101000000", "20190202000000.005",
-                   ""},
+        TUTimeCase{"f 20190101000000 20190202000000.5 UTC", utLong, "f", "20190101000000", "20190202000000.005", ""},
         // Three places before UTC is not a timestamp, so it belongs to the path.
-        TUTimeCase{"f 2019010100000 20190202000000 20190303000000 UTC", utLong, "f 2019010100000",
-                   "20190202000000", "20190303000000", ""},
+        TUTimeCase{"f 2019010100000 20190202000000 20190303000000 UTC", utLong, "f 2019010100000", "20190202000000",
+                   "20190303000000", ""},
         TUTimeCase{"20190101000000 20190202000000 UTC", utLong, "", "20190101000000", "20190202000000", ""},
         TUTimeCase{"20190202030405 some file.txt", utShort, "some file.txt", "", "20190202030405", ""},
-        TUTimeCase{"20190202030405 f 20190101000000 UTC", utShort, "f 20190101000000 UTC", "", "20190202030405",
-                   ""},
+        TUTimeCase{"20190202030405 f 20190101000000 UTC", utShort, "f 20190101000000 UTC", "", "20190202030405", ""},
         TUTimeCase{"20190202030405", utShort, "", "", "20190202030405", ""},
         TUTimeCase{"file 20190101000000 20190202000000", utUnrecognised, "", "", "", ""},
         TUTimeCase{"file 20190101000000 20190202000000 UTC ", utUnrecognised, "", "", "", ""},
         TUTimeCase{"20191301000000 file", utUnrecognised, "", "", "", ""},
         TUTimeCase{"file UTC", utUnrecognised, "", "", "", ""},
-        TUTimeCase{"notatime file", utUnrecognised, "", "", "", ""},
-        TUTimeCase{"", utUnrecognised, "", "", "", ""}));
+        TUTimeCase{"notatime file", utUnrecognised, "", "", "", ""}, TUTimeCase{"", utUnrecognised, "", "", "", ""}));
 
 TEST(SiteUTimeArguments, ImpossibleTimeThatPassesTheShapeCheckRaisesConversionError) {
   for (const char* argument : {"f 20190101000000 20190230000000 UTC", "f 20190101000000 junk UTC",
@@ -137,9 +131,8 @@ TEST_P(ModeZOptions, ChangesOnlyTheLevelOrRestoresDefaults) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ModeZOptions,
     ::testing::Values(TModeZCase{"", true, 7}, TModeZCase{"   ", true, 7},  // report with the defaults
-                      TModeZCase{"LEVEL 5", true, 5}, TModeZCase{"level 0", true, 0},
-                      TModeZCase{"LEVEL 07", true, 7}, TModeZCase{"  LEVEL   5  ", true, 5},
-                      TModeZCase{"LEVEL 5 LEVEL 2", true, 2},
+                      TModeZCase{"LEVEL 5", true, 5}, TModeZCase{"level 0", true, 0}, TModeZCase{"LEVEL 07", true, 7},
+                      TModeZCase{"  LEVEL   5  ", true, 5}, TModeZCase{"LEVEL 5 LEVEL 2", true, 2},
                       TModeZCase{"ENGINE ZLIB", true, 7},  // accepted without a level: defaults
                       TModeZCase{"engine whatever", true, 7}, TModeZCase{"METHOD 8", true, 7},
                       TModeZCase{"BLOCKSIZE 1024", true, 7}, TModeZCase{"EXTRA on", true, 7},
@@ -149,14 +142,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TModeZCase{"LEVEL 9", false, 3}, TModeZCase{"LEVEL 8", false, 3},
                       TModeZCase{"LEVEL -1", false, 3}, TModeZCase{"LEVEL +5", false, 3},
                       TModeZCase{"LEVEL x", false, 3}, TModeZCase{"LEVEL 99999999999999999999", false, 3},
-                      TModeZCase{"LEVEL", false, 3}, TModeZCase{"ENGINE", false, 3},
-                      TModeZCase{"BOGUS 1", false, 3}, TModeZCase{"BOGUS 1 OTHER 2", false, 3},
-                      TModeZCase{"METHOD deflate", false, 3}, TModeZCase{"BLOCKSIZE -1", false, 3},
-                      TModeZCase{"EXTRA maybe", false, 3}, TModeZCase{"LEVEL 9 EXTRA", false, 3}));
+                      TModeZCase{"LEVEL", false, 3}, TModeZCase{"ENGINE", false, 3}, TModeZCase{"BOGUS 1", false, 3},
+                      TModeZCase{"BOGUS 1 OTHER 2", false, 3}, TModeZCase{"METHOD deflate", false, 3},
+                      TModeZCase{"BLOCKSIZE -1", false, 3}, TModeZCase{"EXTRA maybe", false, 3},
+                      TModeZCase{"LEVEL 9 EXTRA", false, 3}));
 
 TEST(ModeZOptions, ReportLinesShowTheLevel) {
   EXPECT_EQ(ModeZReportLines(7), (std::vector<std::string>{"MODE Z ENGINE set to ZLIB.", "MODE Z LEVEL set to 7.",
-                                                            "MODE Z METHOD set to 8."}));
+                                                           "MODE Z METHOD set to 8."}));
   EXPECT_EQ(ModeZReportLines(0)[1], "MODE Z LEVEL set to 0.");
 }
 

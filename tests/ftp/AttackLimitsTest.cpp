@@ -31,7 +31,8 @@ TEST(IdleTimeoutTest, SilentSessionGets421AndIsClosed) {
   engine.Server().IdleTimeout = 1;
   engine.Start();
   auto client = engine.LoggedIn();
-  EXPECT_EQ(client->ReadReply().Lines, std::vector<std::string>{"421 No command for 1 seconds; closing control connection."});
+  EXPECT_EQ(client->ReadReply().Lines,
+            std::vector<std::string>{"421 No command for 1 seconds; closing control connection."});
   EXPECT_TRUE(client->ClosedByServer());
 }
 
@@ -54,7 +55,8 @@ TEST(LoginTimeoutTest, ConnectionThatNeverLogsInIsClosed) {
   engine.Start();
   auto client = engine.Connect();
   EXPECT_EQ(client->Command("USER user").Code, 331);
-  EXPECT_EQ(client->ReadReply().Lines, std::vector<std::string>{"421 Not logged in within 1 seconds; closing control connection."});
+  EXPECT_EQ(client->ReadReply().Lines,
+            std::vector<std::string>{"421 Not logged in within 1 seconds; closing control connection."});
   EXPECT_TRUE(client->ClosedByServer());
 }
 
@@ -77,7 +79,8 @@ TEST(PerAddressLimitTest, SquattersCannotLockTheOwnerOut) {
   auto a = engine.Connect(), b = engine.Connect();
   {
     TFtpTestClient third(engine.Port());
-    EXPECT_EQ(third.ReadReply().Lines, std::vector<std::string>{"421 Too many connections from your address. Try again later."});
+    EXPECT_EQ(third.ReadReply().Lines,
+              std::vector<std::string>{"421 Too many connections from your address. Try again later."});
     EXPECT_TRUE(third.ClosedByServer());
   }
   TFtpTestClient owner(engine.Port(), "127.0.0.1", 10000, "127.0.0.2");
@@ -130,7 +133,8 @@ TEST_F(LoginBanTest, AddressIsRefusedAfterTheLimitWhileOthersGetIn) {
             std::vector<std::string>{"421 Too many failed logins from your address. Try again later."});
   EXPECT_TRUE(guesser->ClosedByServer());
   TFtpTestClient refused(engine.Port());
-  EXPECT_EQ(refused.ReadReply().Lines, std::vector<std::string>{"421 Too many failed logins from your address. Try again later."});
+  EXPECT_EQ(refused.ReadReply().Lines,
+            std::vector<std::string>{"421 Too many failed logins from your address. Try again later."});
   EXPECT_TRUE(refused.ClosedByServer());
   TFtpTestClient other(engine.Port(), "127.0.0.1", 10000, "127.0.0.2");
   EXPECT_EQ(other.ReadReply().Code, 220);

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ftp/server/Errors.h"
 #include "ZLibStreamTestData.h"
+#include "ftp/server/Errors.h"
 
 namespace kobix::ftp {
 namespace {
@@ -313,8 +313,7 @@ TEST(ZLibCompressor, FailedDecompressionKeepsWhatWasInflated) {
   compressor.CompressFTPDeflate(SourceFromString(original), SinkToString(compressed), 0, 15, 8, 0);
   compressed.resize(compressed.size() - 1000);  // the client vanished before the end
   std::string inflated;
-  EXPECT_THROW(compressor.DecompressFTPDeflate(SourceFromString(compressed), SinkToString(inflated), 15),
-               EIdException);
+  EXPECT_THROW(compressor.DecompressFTPDeflate(SourceFromString(compressed), SinkToString(inflated), 15), EIdException);
   EXPECT_GT(inflated.size(), original.size() - 2000);
   EXPECT_TRUE(original.compare(0, inflated.size(), inflated) == 0);
 }

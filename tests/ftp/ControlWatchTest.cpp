@@ -64,12 +64,8 @@ class ControlWatchDuringWait : public ControlWatch, public ::testing::WithParamI
     EXPECT_EQ(pasv.Code, 227);
     platform::TSocket data;
     switch (GetParam().Wait) {
-      case TWait::PassiveRetrieve:
-        EXPECT_EQ(AClient.Command("RETR /small.bin").Code, 150);
-        break;
-      case TWait::PassiveStore:
-        EXPECT_EQ(AClient.Command("STOR /up.bin").Code, 150);
-        break;
+      case TWait::PassiveRetrieve: EXPECT_EQ(AClient.Command("RETR /small.bin").Code, 150); break;
+      case TWait::PassiveStore: EXPECT_EQ(AClient.Command("STOR /up.bin").Code, 150); break;
       case TWait::IdleUpload: {
         data = ConnectData(AnnouncedPort(pasv));
         EXPECT_EQ(AClient.Command("STOR /up.bin").Code, 150);

@@ -41,17 +41,22 @@ TEST_P(DataPortReplies, AnswersExactly) {
   EXPECT_EQ(client->ReadLine(), GetParam().Reply);
 }
 
-const std::string IPv6Mismatch = platform::IPv6Supported() ? "522 Network protocol mismatch, use (1)" : "522 Network protocol not supported, use (1)";
-const std::string EPSVNotNumber = platform::IPv6Supported() ? "522 Network protocol not supported, use (1,2)" : "522 Network protocol not supported, use (1)";
+const std::string IPv6Mismatch = platform::IPv6Supported() ? "522 Network protocol mismatch, use (1)"
+                                                           : "522 Network protocol not supported, use (1)";
+const std::string EPSVNotNumber = platform::IPv6Supported() ? "522 Network protocol not supported, use (1,2)"
+                                                            : "522 Network protocol not supported, use (1)";
 
 INSTANTIATE_TEST_SUITE_P(
     Table, DataPortReplies,
     ::testing::Values(
-        TPortCase{"PortReservedTop", "PORT 127,0,0,1,4,0", "504 PORT/EPRT Command disabled for reserved port range (1-1024)."},
+        TPortCase{"PortReservedTop", "PORT 127,0,0,1,4,0",
+                  "504 PORT/EPRT Command disabled for reserved port range (1-1024)."},
         TPortCase{"PortFirstFree", "PORT 127,0,0,1,4,1", "200 PORT Command successful."},
         TPortCase{"PortFieldsTrimmed", "PORT 127,0,0,1, 4 , 1 ", "200 PORT Command successful."},
-        TPortCase{"PortAddressComparedAsText", "PORT 127,000,0,1,20,0", "504 Data port can only be used by the same IP address used by the control connection."},
-        TPortCase{"PortOtherHost", "PORT 10,0,0,1,20,0", "504 Data port can only be used by the same IP address used by the control connection."},
+        TPortCase{"PortAddressComparedAsText", "PORT 127,000,0,1,20,0",
+                  "504 Data port can only be used by the same IP address used by the control connection."},
+        TPortCase{"PortOtherHost", "PORT 10,0,0,1,20,0",
+                  "504 Data port can only be used by the same IP address used by the control connection."},
         TPortCase{"PortAbove65535", "PORT 127,0,0,1,256,0", "501 Error in parameters to PORT"},
         TPortCase{"PortFarAbove65535", "PORT 127,0,0,1,1000,1000", "501 Error in parameters to PORT"},
         TPortCase{"PortNotANumber", "PORT 127,0,0,1,x,1", "500 'x' is not a valid integer value"},
@@ -63,13 +68,14 @@ INSTANTIATE_TEST_SUITE_P(
         TPortCase{"EprtPortZero", "EPRT |1|127.0.0.1|0|", "500 Invalid port number"},
         TPortCase{"EprtPortNotANumber", "EPRT |1|127.0.0.1|x|", "500 Invalid port number"},
         TPortCase{"EprtAbove65535", "EPRT |1|127.0.0.1|70000|", "501 Error in parameters to EPRT"},
-        TPortCase{"EprtReserved", "EPRT |1|127.0.0.1|1024|", "504 PORT/EPRT Command disabled for reserved port range (1-1024)."},
+        TPortCase{"EprtReserved", "EPRT |1|127.0.0.1|1024|",
+                  "504 PORT/EPRT Command disabled for reserved port range (1-1024)."},
         TPortCase{"EprtNoAddress", "EPRT |1||5000|", "500 Invalid IP Address"},
-        TPortCase{"EprtOtherHost", "EPRT |1|10.0.0.1|5000|", "504 Data port can only be used by the same IP address used by the control connection."},
+        TPortCase{"EprtOtherHost", "EPRT |1|10.0.0.1|5000|",
+                  "504 Data port can only be used by the same IP address used by the control connection."},
         TPortCase{"EprtNoParameter", "EPRT", "501 Invalid number of arguments EPRT"},
         TPortCase{"EpsvUnknownProtocol", "EPSV 3", "522 Protocol not supported, use (1)"},
-        TPortCase{"EpsvNotANumber", "EPSV x", EPSVNotNumber},
-        TPortCase{"EpsvIPv6OnIPv4", "EPSV 2", IPv6Mismatch},
+        TPortCase{"EpsvNotANumber", "EPSV x", EPSVNotNumber}, TPortCase{"EpsvIPv6OnIPv4", "EPSV 2", IPv6Mismatch},
         TPortCase{"EpsvAll", "EPSV ALL", "200  EPSV ALL sent, now only accepting EPSV connections"},
         TPortCase{"EpsvAllLowerCase", "epsv all", "200  EPSV ALL sent, now only accepting EPSV connections"},
         TPortCase{"SscnWithoutTLS", "SSCN ON", "550 \"SSCN\" Command not implemented."},
@@ -81,9 +87,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(DataPortEngine, PassiveRepliesAnnounceTheListener) {
   auto client = Engine->LoggedIn();
   const TReply pasv = client->Command("PASV");
-  EXPECT_TRUE(std::regex_match(pasv.Lines[0], std::regex(R"(227 Entering Passive Mode \(127,0,0,1,\d+,\d+\)\.)"))) << pasv.Lines[0];
+  EXPECT_TRUE(std::regex_match(pasv.Lines[0], std::regex(R"(227 Entering Passive Mode \(127,0,0,1,\d+,\d+\)\.)")))
+      << pasv.Lines[0];
   const TReply epsv = client->Command("EPSV");
-  EXPECT_TRUE(std::regex_match(epsv.Lines[0], std::regex(R"(229 Entering Extended Passive Mode \(\|\|\|\d+\|\))"))) << epsv.Lines[0];
+  EXPECT_TRUE(std::regex_match(epsv.Lines[0], std::regex(R"(229 Entering Extended Passive Mode \(\|\|\|\d+\|\))")))
+      << epsv.Lines[0];
   EXPECT_EQ(client->Command("EPSV 1").Code, 229);
   const TReply spsv = client->Command("SPSV");
   EXPECT_TRUE(std::regex_match(spsv.Lines[0], std::regex(R"(227 \d+)"))) << spsv.Lines[0];

@@ -11,8 +11,8 @@ namespace {
 struct TLineCase {
   friend std::ostream& operator<<(std::ostream& AOut, const TLineCase& ACase) { return AOut << ACase.Name; }
   const char* Name;
-  std::string Sent;  // raw bytes, CR LF included
-  std::string Reply; // the whole first reply line
+  std::string Sent;   // raw bytes, CR LF included
+  std::string Reply;  // the whole first reply line
 };
 
 class DispatchTest : public testing::TestWithParam<TLineCase> {
@@ -77,7 +77,9 @@ TEST(DispatchOptionTest, TelnetOptionsAreRefusedWithoutALine) {
 
 TEST(GreetingTest, KoreanGreetingGoesOutInUTF8) {
   TEngineFixture engine;
-  engine.Server().OnGreeting = [](ftp::TIdFTPServerContext&, ftp::TIdReply& AGreeting) { AGreeting.SetText("\xEC\x95\x88\xEB\x85\x95"); };
+  engine.Server().OnGreeting = [](ftp::TIdFTPServerContext&, ftp::TIdReply& AGreeting) {
+    AGreeting.SetText("\xEC\x95\x88\xEB\x85\x95");
+  };
   engine.Start();
   TFtpTestClient client(engine.Port());
   EXPECT_EQ(client.ReadReply().Lines, std::vector<std::string>{"220 \xEC\x95\x88\xEB\x85\x95"});

@@ -44,17 +44,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "type=file;size=1234;modify=20260105044500; a.txt"},
         FactCase{"WestOfUTCCrossesMidnight", [](auto& i) { i.ModifiedDate(Date(2026, 1, 5, 20, 0)); }, DefaultFacts,
                  -300, "type=file;size=1234;modify=20260106010000; a.txt"},
-        FactCase{"UTCDateWinsAsItIs", [](auto& i) { i.FModifiedDateGMT = Date(2020, 2, 29, 23, 59, 58); },
-                 DefaultFacts, 540, "type=file;size=1234;modify=20200229235958; a.txt"},
+        FactCase{"UTCDateWinsAsItIs", [](auto& i) { i.FModifiedDateGMT = Date(2020, 2, 29, 23, 59, 58); }, DefaultFacts,
+                 540, "type=file;size=1234;modify=20200229235958; a.txt"},
         FactCase{"MillisecondsWhenNotZero", [](auto& i) { i.FModifiedDateGMT = Date(2026, 1, 5, 4, 45, 0, 250); },
                  DefaultFacts, 540, "type=file;size=1234;modify=20260105044500.250; a.txt"},
         FactCase{"MillisecondsThreeDigits", [](auto& i) { i.FModifiedDateGMT = Date(2026, 1, 5, 4, 45, 0, 5); },
                  DefaultFacts, 540, "type=file;size=1234;modify=20260105044500.005; a.txt"},
-        FactCase{"FolderShowsItsRealSize", [](auto& i) { i.ItemType(ditDirectory); i.FileName("Music"); i.Size(0); },
+        FactCase{"FolderShowsItsRealSize",
+                 [](auto& i) {
+                   i.ItemType(ditDirectory);
+                   i.FileName("Music");
+                   i.Size(0);
+                 },
                  DefaultFacts, 0, "type=dir;size=0;modify=20260105134500; Music"},
-        FactCase{"CurrentDirectory", [](auto& i) { i.ItemType(ditDirectory); i.FileName("."); }, {ItemType}, 0,
+        FactCase{"CurrentDirectory",
+                 [](auto& i) {
+                   i.ItemType(ditDirectory);
+                   i.FileName(".");
+                 },
+                 {ItemType},
+                 0,
                  "type=cdir; ."},
-        FactCase{"ParentDirectory", [](auto& i) { i.ItemType(ditDirectory); i.FileName(".."); }, {ItemType}, 0,
+        FactCase{"ParentDirectory",
+                 [](auto& i) {
+                   i.ItemType(ditDirectory);
+                   i.FileName("..");
+                 },
+                 {ItemType},
+                 0,
                  "type=pdir; .."},
         FactCase{"DotFileIsAFile", [](auto& i) { i.FileName("."); }, {ItemType}, 0, "type=file; ."},
         // MLST of the virtual root: neither size nor date is known.
@@ -71,9 +88,15 @@ INSTANTIATE_TEST_SUITE_P(
                  "type=file;modify=20260105134500; a.txt"},
         FactCase{"SelectionKeepsFixedOrder", [](auto&) {}, {Modify, Size}, 0, "size=1234;modify=20260105134500; a.txt"},
         FactCase{"EmptySelectionIsTheNameAlone", [](auto&) {}, {}, 0, "a.txt"},
-        FactCase{"NameAsItStands", [](auto& i) { i.FileName("sub dir/\xEC\x9D\x8C.mp3"); }, {ItemType}, 0,
+        FactCase{"NameAsItStands",
+                 [](auto& i) { i.FileName("sub dir/\xEC\x9D\x8C.mp3"); },
+                 {ItemType},
+                 0,
                  "type=file; sub dir/\xEC\x9D\x8C.mp3"},
-        FactCase{"UnselectableFactsNeverAppear", [](auto&) {}, {Perm, UnixMODE, CreateTime, ItemType}, 0,
+        FactCase{"UnselectableFactsNeverAppear",
+                 [](auto&) {},
+                 {Perm, UnixMODE, CreateTime, ItemType},
+                 0,
                  "type=file; a.txt"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 

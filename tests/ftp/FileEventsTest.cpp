@@ -41,9 +41,15 @@ class FileEventsTest : public ::testing::Test {
   // Binds every file event to a recorder; tests unbind the ones they need absent before Start().
   FileEventsTest() {
     auto& server = Engine.Server();
-    server.OnMakeDirectory = [this](ftp::TIdFTPServerContext&, std::string& APath) { Calls.push_back({"MakeDirectory", APath, "", {}}); };
-    server.OnRemoveDirectory = [this](ftp::TIdFTPServerContext&, std::string& APath) { Calls.push_back({"RemoveDirectory", APath, "", {}}); };
-    server.OnDeleteFile = [this](ftp::TIdFTPServerContext&, const std::string& APath) { Calls.push_back({"DeleteFile", APath, "", {}}); };
+    server.OnMakeDirectory = [this](ftp::TIdFTPServerContext&, std::string& APath) {
+      Calls.push_back({"MakeDirectory", APath, "", {}});
+    };
+    server.OnRemoveDirectory = [this](ftp::TIdFTPServerContext&, std::string& APath) {
+      Calls.push_back({"RemoveDirectory", APath, "", {}});
+    };
+    server.OnDeleteFile = [this](ftp::TIdFTPServerContext&, const std::string& APath) {
+      Calls.push_back({"DeleteFile", APath, "", {}});
+    };
     server.OnRenameFile = [this](ftp::TIdFTPServerContext&, const std::string& AFrom, const std::string& ATo) {
       Calls.push_back({"RenameFile", AFrom, ATo, {}});
     };
@@ -90,8 +96,10 @@ TEST_F(FileEventsTest, EventsReceiveResolvedPaths) {
   Expect(*client, "RNFR from", 350, "Requested file action pending further information.");
   Expect(*client, "RNTO /to", 250, "Ok");
   Expect(*client, "RNTO again", 250, "Ok");
-  const std::vector<TCall> expected = {{"MakeDirectory", "/new", "", {}},        {"RemoveDirectory", "/a/./b/../c", "", {}},
-                                       {"DeleteFile", "/a b", "", {}},           {"RenameFile", "/from", "/to", {}},
+  const std::vector<TCall> expected = {{"MakeDirectory", "/new", "", {}},
+                                       {"RemoveDirectory", "/a/./b/../c", "", {}},
+                                       {"DeleteFile", "/a b", "", {}},
+                                       {"RenameFile", "/from", "/to", {}},
                                        {"RenameFile", "/from", "/again", {}}};
   EXPECT_EQ(Calls, expected);
 }
@@ -147,7 +155,8 @@ TEST_F(FileEventsTest, CreationTimesAreHandedOverAsLocalTime) {
 
 TEST_F(FileEventsTest, SiteUtimeSetsModifiedAndCreationTimes) {
   auto client = Start();
-  EXPECT_EQ(client->Command("SITE UTIME /p q 20190101000000 20200101000000 20180101000000 UTC").Text(), "CHMOD command successful.");
+  EXPECT_EQ(client->Command("SITE UTIME /p q 20190101000000 20200101000000 20180101000000 UTC").Text(),
+            "CHMOD command successful.");
   // A zero modification time leaves that one alone.
   EXPECT_EQ(client->Command("SITE UTIME /z 20190101000000 18991230000000 20180101000000 UTC").Code, 200);
   EXPECT_EQ(client->Command("SITE UTIME /two 20190101000000 20200101000000 UTC").Code, 200);

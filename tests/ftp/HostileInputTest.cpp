@@ -28,18 +28,14 @@ std::string Mutate(std::string AText, std::mt19937& ARandom) {
       case 0:
         if (!AText.empty()) AText[at] = Alphabet[ARandom() % (sizeof Alphabet - 1)];
         break;
-      case 1:
-        AText.insert(at, 1, Alphabet[ARandom() % (sizeof Alphabet - 1)]);
-        break;
+      case 1: AText.insert(at, 1, Alphabet[ARandom() % (sizeof Alphabet - 1)]); break;
       case 2:
         if (!AText.empty()) AText.erase(at, 1);
         break;
       case 3:
         AText.insert(at, std::string(ARandom() % 40, '9'));  // enormous numbers
         break;
-      default:
-        AText.resize(at);
-        break;
+      default: AText.resize(at); break;
     }
   }
   return AText;

@@ -30,12 +30,14 @@ struct TDialogueCase {
 // The engine reports the session's text encoding, NLST flag and MODE Z level through its STAT
 // event, with leading blanks the status form must remove.
 std::vector<std::string> Status(const std::string& AEncoding, const std::string& ANlst, int ALevel) {
-  return {"211-System status", "211-    session encoding=" + AEncoding + " nlst=" + ANlst + " level=" + std::to_string(ALevel),
+  return {"211-System status",
+          "211-    session encoding=" + AEncoding + " nlst=" + ANlst + " level=" + std::to_string(ALevel),
           "211 End of Status"};
 }
 
 std::vector<std::string> ModeZReport(int ALevel) {
-  return {"200-MODE Z ENGINE set to ZLIB.", "200-MODE Z LEVEL set to " + std::to_string(ALevel) + ".", "200 MODE Z METHOD set to 8."};
+  return {"200-MODE Z ENGINE set to ZLIB.", "200-MODE Z LEVEL set to " + std::to_string(ALevel) + ".",
+          "200 MODE Z METHOD set to 8."};
 }
 
 std::vector<std::string> Features(const std::string& AMLSTLine) {
@@ -69,8 +71,8 @@ class InformationDialogueTest : public testing::TestWithParam<TDialogueCase> {
     Engine = new TEngineFixture;
     Engine->Server().OnStat = [](ftp::TIdFTPServerContext& AContext, std::vector<std::string>& AInfo) {
       const bool utf8 = AContext.Connection().Encoding() == ftp::TIdTextEncoding::encUTF8;
-      AInfo.push_back(" \t  session encoding=" + std::string(utf8 ? "UTF-8" : "Latin-1") + " nlst=" + (AContext.FNLSTUtf8 ? "on" : "off") +
-                      " level=" + std::to_string(AContext.FZLibCompressionLevel));
+      AInfo.push_back(" \t  session encoding=" + std::string(utf8 ? "UTF-8" : "Latin-1") + " nlst=" +
+                      (AContext.FNLSTUtf8 ? "on" : "off") + " level=" + std::to_string(AContext.FZLibCompressionLevel));
     };
     Engine->Start();
   }
@@ -96,8 +98,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TDialogueCase{"BeforeLoginAllStars", false, {{"FEAT", Features("MLST size*;Type*;Modify*;")}}},
         TDialogueCase{"ParametersIgnored", true, {{"feat anything at all", Features("MLST size*;Type*;Modify*;")}}},
-        TDialogueCase{"AfterTypeOnly", false, {{"OPTS MLST type;;", {"200 MLST OPTS type;"}}, {"FEAT", Features("MLST size;Type*;Modify;")}}},
-        TDialogueCase{"AfterNothingSelected", false, {{"OPTS MLST", {"200 MLST OPTS"}}, {"FEAT", Features("MLST size;Type;Modify;")}}}),
+        TDialogueCase{"AfterTypeOnly",
+                      false,
+                      {{"OPTS MLST type;;", {"200 MLST OPTS type;"}}, {"FEAT", Features("MLST size;Type*;Modify;")}}},
+        TDialogueCase{"AfterNothingSelected",
+                      false,
+                      {{"OPTS MLST", {"200 MLST OPTS"}}, {"FEAT", Features("MLST size;Type;Modify;")}}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -105,9 +111,11 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TDialogueCase{"EchoInFactOrder",
                       false,
-                      {{"OPTS MLST modify;SIZE;bogus;;", {"200 MLST OPTS size;modify;"}}, {"FEAT", Features("MLST size*;Type;Modify*;")}}},
+                      {{"OPTS MLST modify;SIZE;bogus;;", {"200 MLST OPTS size;modify;"}},
+                       {"FEAT", Features("MLST size*;Type;Modify*;")}}},
         TDialogueCase{"TypeSizeEchoedSizeFirst", false, {{"opts mlst type;size;", {"200 MLST OPTS size;type;"}}}},
-        TDialogueCase{"UnservedFactsSelectNothing", false, {{"OPTS MLST perm;UNIX.mode;unique;win32.ea;", {"200 MLST OPTS"}}}},
+        TDialogueCase{
+            "UnservedFactsSelectNothing", false, {{"OPTS MLST perm;UNIX.mode;unique;win32.ea;", {"200 MLST OPTS"}}}},
         TDialogueCase{"NoSemicolonStillAFact", false, {{"OPTS MLST Modify", {"200 MLST OPTS modify;"}}}},
         TDialogueCase{"SpaceRefusedSelectionKept",
                       false,
@@ -124,23 +132,34 @@ INSTANTIATE_TEST_SUITE_P(
         TDialogueCase{"NewSessionIsUTF8", true, {{"STAT", Status("UTF-8", "on", 7)}}},
         TDialogueCase{"OnLowerCase", true, {{"OPTS UTF8 on", Ok}, {"STAT", Status("UTF-8", "on", 7)}}},
         TDialogueCase{"OnWithBlanks", true, {{"opts utf8   ON  ", Ok}, {"STAT", Status("UTF-8", "on", 7)}}},
-        TDialogueCase{"OffTurnsToLatin1", true, {{"OPTS UTF8 ON", Ok}, {"OPTS UTF8 off", Ok}, {"STAT", Status("Latin-1", "off", 7)}}},
-        TDialogueCase{"MaybeRefused", true, {{"OPTS UTF8 MAYBE", {"501 Invalid MAYBE options"}}, {"STAT", Status("UTF-8", "on", 7)}}},
-        TDialogueCase{"EmptyRefusedTwoSpaces", false, {{"OPTS UTF8", {"501 Invalid  options"}}, {"OPTS UTF8 ", {"501 Invalid  options"}}}},
+        TDialogueCase{"OffTurnsToLatin1",
+                      true,
+                      {{"OPTS UTF8 ON", Ok}, {"OPTS UTF8 off", Ok}, {"STAT", Status("Latin-1", "off", 7)}}},
+        TDialogueCase{"MaybeRefused",
+                      true,
+                      {{"OPTS UTF8 MAYBE", {"501 Invalid MAYBE options"}}, {"STAT", Status("UTF-8", "on", 7)}}},
+        TDialogueCase{"EmptyRefusedTwoSpaces",
+                      false,
+                      {{"OPTS UTF8", {"501 Invalid  options"}}, {"OPTS UTF8 ", {"501 Invalid  options"}}}},
         TDialogueCase{"BeforeLoginAccepted", false, {{"OPTS UTF8 ON", Ok}}},
-        TDialogueCase{"DashEmptyIsUTF8WithoutNLST", true, {{"OPTS UTF8 ON", Ok}, {"OPTS UTF-8", Ok}, {"STAT", Status("UTF-8", "off", 7)}}},
+        TDialogueCase{"DashEmptyIsUTF8WithoutNLST",
+                      true,
+                      {{"OPTS UTF8 ON", Ok}, {"OPTS UTF-8", Ok}, {"STAT", Status("UTF-8", "off", 7)}}},
         TDialogueCase{"DashNLST", true, {{"OPTS UTF-8 nlst", Ok}, {"STAT", Status("UTF-8", "on", 7)}}},
-        TDialogueCase{"DashOtherRefused", true, {{"OPTS UTF-8 x", {"501 Invalid x options"}}, {"OPTS UTF-8 ON", {"501 Invalid ON options"}}}},
+        TDialogueCase{"DashOtherRefused",
+                      true,
+                      {{"OPTS UTF-8 x", {"501 Invalid x options"}}, {"OPTS UTF-8 ON", {"501 Invalid ON options"}}}},
         TDialogueCase{"DashedWordsAreNotSwapped", true, {{"OPTS UTF8 NLST", {"501 Invalid NLST options"}}}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Opts, InformationDialogueTest,
-    testing::Values(TDialogueCase{"Alone", false, {{"OPTS", NotRecognised}, {"OPTS ", NotRecognised}}},
-                    TDialogueCase{"UnknownWord", false, {{"OPTS FOO", NotRecognised}, {"OPTS MLSTX a;", NotRecognised}}},
-                    TDialogueCase{"LeadingBlank", false, {{"OPTS  UTF8 ON", NotRecognised}}},
-                    TDialogueCase{"TabIsNoDelimiter", false, {{"OPTS UTF8\tON", NotRecognised}}},
-                    TDialogueCase{"ModeWithoutZ", false, {{"OPTS MODE", NotRecognised}, {"OPTS MODE  Z", NotRecognised}}}),
+    testing::Values(
+        TDialogueCase{"Alone", false, {{"OPTS", NotRecognised}, {"OPTS ", NotRecognised}}},
+        TDialogueCase{"UnknownWord", false, {{"OPTS FOO", NotRecognised}, {"OPTS MLSTX a;", NotRecognised}}},
+        TDialogueCase{"LeadingBlank", false, {{"OPTS  UTF8 ON", NotRecognised}}},
+        TDialogueCase{"TabIsNoDelimiter", false, {{"OPTS UTF8\tON", NotRecognised}}},
+        TDialogueCase{"ModeWithoutZ", false, {{"OPTS MODE", NotRecognised}, {"OPTS MODE  Z", NotRecognised}}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
@@ -149,8 +168,11 @@ INSTANTIATE_TEST_SUITE_P(
         TDialogueCase{"EmptyReportsDefault", false, {{"OPTS MODE Z", ModeZReport(7)}}},
         TDialogueCase{"Level5", true, {{"OPTS MODE Z LEVEL 5", ModeZReport(5)}, {"STAT", Status("UTF-8", "on", 5)}}},
         TDialogueCase{"Level0", false, {{"opts mode z level 0", ModeZReport(0)}}},
-        TDialogueCase{"EngineResetsLevel", false, {{"OPTS MODE Z LEVEL 3", ModeZReport(3)}, {"OPTS MODE Z ENGINE ZLIB", ModeZReport(7)}}},
-        TDialogueCase{"EmptyResetsLevel", false, {{"OPTS MODE Z LEVEL 2", ModeZReport(2)}, {"OPTS MODE Z", ModeZReport(7)}}},
+        TDialogueCase{"EngineResetsLevel",
+                      false,
+                      {{"OPTS MODE Z LEVEL 3", ModeZReport(3)}, {"OPTS MODE Z ENGINE ZLIB", ModeZReport(7)}}},
+        TDialogueCase{
+            "EmptyResetsLevel", false, {{"OPTS MODE Z LEVEL 2", ModeZReport(2)}, {"OPTS MODE Z", ModeZReport(7)}}},
         TDialogueCase{"Level9RefusedLevelKept",
                       true,
                       {{"OPTS MODE Z LEVEL 4", ModeZReport(4)},
@@ -167,12 +189,17 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         TDialogueCase{"OneCommand", false, {{"HELP CWD", {"214 Syntax: CWD [ <sp> directory-name ]"}}}},
         TDialogueCase{"FirstParameterOnly", false, {{"help cwd pwd", {"214 Syntax: CWD [ <sp> directory-name ]"}}}},
-        TDialogueCase{"UnimplementedIsListed", false, {{"HELP acct", {"214 ACCT        (specify account); unimplemented."}}}},
-        TDialogueCase{"NotOffered", false, {{"HELP XSHA1", {"502 Unknown command XSHA1."}}, {"HELP md5", {"502 Unknown command MD5."}}}},
+        TDialogueCase{
+            "UnimplementedIsListed", false, {{"HELP acct", {"214 ACCT        (specify account); unimplemented."}}}},
+        TDialogueCase{"NotOffered",
+                      false,
+                      {{"HELP XSHA1", {"502 Unknown command XSHA1."}}, {"HELP md5", {"502 Unknown command MD5."}}}},
         TDialogueCase{"NotOfferedUpperCased", false, {{"HELP auth", {"502 Unknown command AUTH."}}}},
         TDialogueCase{"HiddenEntry", false, {{"HELP p@sw", {"502 Unknown command P@SW."}}}},
         TDialogueCase{"SiteWordsAreNotMain", false, {{"HELP ZONE", {"502 Unknown command ZONE."}}}},
-        TDialogueCase{"LongWord", false, {{"HELP " + std::string(3000, 'q'), {"502 Unknown command " + std::string(3000, 'Q') + "."}}}}),
+        TDialogueCase{"LongWord",
+                      false,
+                      {{"HELP " + std::string(3000, 'q'), {"502 Unknown command " + std::string(3000, 'Q') + "."}}}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 const std::vector<std::string> SiteHelp = {"214-The following SITE commands are supported:", "214     ZONE      "};
@@ -180,34 +207,45 @@ const std::vector<std::string> InvalidSite = {"500 Invalid SITE command."};
 
 INSTANTIATE_TEST_SUITE_P(
     Site, InformationDialogueTest,
-    testing::Values(TDialogueCase{"HelpBeforeLogin", false, {{"SITE HELP", NotLoggedIn}}},
-                    TDialogueCase{"HelpAfterLogin", true, {{"SITE HELP", SiteHelp}, {"site help zone", SiteHelp}}},
-                    TDialogueCase{"DirstyleBeforeLogin", false, {{"SITE DIRSTYLE", InvalidSite}, {"SITE DIRSTYLE on", InvalidSite}}},
-                    TDialogueCase{"DirstyleAfterLogin", true, {{"site dirstyle", InvalidSite}}},
-                    TDialogueCase{"Alone", false, {{"SITE", {"500 'SITE ': command not understood."}}}},
-                    TDialogueCase{"UnknownSubCommand", false, {{"site foo Bar", {"500 'SITE foo Bar': command not understood."}}}},
-                    TDialogueCase{"TrailingTab", false, {{"SITE ZONE\t", {"500 'SITE ZONE\t': command not understood."}}}},
-                    TDialogueCase{"TabAfterSite", false, {{"SITE\tZONE", {"500 'SITE\tZONE': command not understood."}}}}),
+    testing::Values(
+        TDialogueCase{"HelpBeforeLogin", false, {{"SITE HELP", NotLoggedIn}}},
+        TDialogueCase{"HelpAfterLogin", true, {{"SITE HELP", SiteHelp}, {"site help zone", SiteHelp}}},
+        TDialogueCase{
+            "DirstyleBeforeLogin", false, {{"SITE DIRSTYLE", InvalidSite}, {"SITE DIRSTYLE on", InvalidSite}}},
+        TDialogueCase{"DirstyleAfterLogin", true, {{"site dirstyle", InvalidSite}}},
+        TDialogueCase{"Alone", false, {{"SITE", {"500 'SITE ': command not understood."}}}},
+        TDialogueCase{"UnknownSubCommand", false, {{"site foo Bar", {"500 'SITE foo Bar': command not understood."}}}},
+        TDialogueCase{"TrailingTab", false, {{"SITE ZONE\t", {"500 'SITE ZONE\t': command not understood."}}}},
+        TDialogueCase{"TabAfterSite", false, {{"SITE\tZONE", {"500 'SITE\tZONE': command not understood."}}}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Session, InformationDialogueTest,
-    testing::Values(TDialogueCase{"SystBeforeLogin", false, {{"SYST", NotLoggedIn}}},
-                    TDialogueCase{"Syst", true, {{"syst", {"215 UNIX Type: L8"}}}},
-                    TDialogueCase{"StatBeforeLogin", false, {{"STAT", NotLoggedIn}, {"STAT /", NotLoggedIn}}},
-                    TDialogueCase{"StatBlanksOnlyIsStatus", true, {{"STAT   ", Status("UTF-8", "on", 7)}}},
-                    TDialogueCase{"ClntBeforeLogin", false, {{"CLNT curl/8.0 (x86_64)", {"200 Noted."}}, {"CLNT", {"200 Noted."}}}},
-                    TDialogueCase{"ClntAfterLogin", true, {{"clnt lftp", {"200 Noted."}}}}),
+    testing::Values(
+        TDialogueCase{"SystBeforeLogin", false, {{"SYST", NotLoggedIn}}},
+        TDialogueCase{"Syst", true, {{"syst", {"215 UNIX Type: L8"}}}},
+        TDialogueCase{"StatBeforeLogin", false, {{"STAT", NotLoggedIn}, {"STAT /", NotLoggedIn}}},
+        TDialogueCase{"StatBlanksOnlyIsStatus", true, {{"STAT   ", Status("UTF-8", "on", 7)}}},
+        TDialogueCase{"ClntBeforeLogin", false, {{"CLNT curl/8.0 (x86_64)", {"200 Noted."}}, {"CLNT", {"200 Noted."}}}},
+        TDialogueCase{"ClntAfterLogin", true, {{"clnt lftp", {"200 Noted."}}}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 INSTANTIATE_TEST_SUITE_P(
     Checksum, InformationDialogueTest,
     testing::Values(
-        TDialogueCase{"XcrcBeforeLogin", false, {{"xcrc \"a b.txt\" 0 10", {"500 'XCRC \"a b.txt\" 0 10': command not understood."}}}},
+        TDialogueCase{"XcrcBeforeLogin",
+                      false,
+                      {{"xcrc \"a b.txt\" 0 10", {"500 'XCRC \"a b.txt\" 0 10': command not understood."}}}},
         TDialogueCase{"XcrcAfterLogin", true, {{"XCRC \"a.txt\"", {"500 'XCRC \"a.txt\"': command not understood."}}}},
-        TDialogueCase{"Xmd5AndXsha1", false, {{"xmd5 f", {"500 'XMD5 f': command not understood."}}, {"XSHA1", {"500 'XSHA1': command not understood."}}}},
+        TDialogueCase{"Xmd5AndXsha1",
+                      false,
+                      {{"xmd5 f", {"500 'XMD5 f': command not understood."}},
+                       {"XSHA1", {"500 'XSHA1': command not understood."}}}},
         TDialogueCase{"Md5BeforeLogin", false, {{"MD5 file", NotLoggedIn}, {"MMD5 a, b", NotLoggedIn}}},
-        TDialogueCase{"Md5AfterLogin", true, {{"md5 file", {"500 'MD5 file': command not understood."}}, {"MMD5 a, b", {"500 'MMD5 a, b': command not understood."}}}}),
+        TDialogueCase{"Md5AfterLogin",
+                      true,
+                      {{"md5 file", {"500 'MD5 file': command not understood."}},
+                       {"MMD5 a, b", {"500 'MMD5 a, b': command not understood."}}}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(HelpListTest, WholeReplyOnTheWire) {
@@ -285,18 +323,21 @@ TEST_P(SiteZoneTest, AnswersOffsetInMinutesBeforeLogin) {
 
 // POSIX zone strings count west as positive: "XXX5" is five hours behind UTC.
 INSTANTIATE_TEST_SUITE_P(Zones, SiteZoneTest,
-                         testing::Values(std::pair{"UTC0", "210 UTC+0"}, std::pair{"KST-9", "210 UTC+540"}, std::pair{"EST5", "210 UTC-300"},
-                                         std::pair{"IST-5:30", "210 UTC+330"}, std::pair{"NST3:30", "210 UTC-210"}));
+                         testing::Values(std::pair{"UTC0", "210 UTC+0"}, std::pair{"KST-9", "210 UTC+540"},
+                                         std::pair{"EST5", "210 UTC-300"}, std::pair{"IST-5:30", "210 UTC+330"},
+                                         std::pair{"NST3:30", "210 UTC-210"}));
 
 // Junk after every prefix these commands parse; each line gets one reply and the session goes on.
 TEST(InformationHostileInputTest, JunkLinesAreAnsweredAndSessionContinues) {
   TEngineFixture engine;
   engine.Start();
   auto client = engine.LoggedIn();
-  const std::vector<std::string> prefixes = {"OPTS ", "OPTS MLST ", "OPTS MLST", "OPTS MODE Z ", "OPTS UTF8 ", "OPTS UTF-8 ", "OPTS  ",
-                                             "HELP ", "SITE ",      "SITE HELP ", "SITE ZONE ",   "SITE DIRSTYLE ", "SYST ",
-                                             "FEAT ", "XCRC ",      "MD5 ",       "CLNT ",       "SITE"};
-  constexpr char Alphabet[] = " ;;;==  \t\t\x01\x7f\x80\xc3\xa9\xfe sizetypemodifyLEVEL5ENGINEZLIBONOFFNLSTZONEHELP0123456789";
+  const std::vector<std::string> prefixes = {"OPTS ",       "OPTS MLST ",     "OPTS MLST", "OPTS MODE Z ", "OPTS UTF8 ",
+                                             "OPTS UTF-8 ", "OPTS  ",         "HELP ",     "SITE ",        "SITE HELP ",
+                                             "SITE ZONE ",  "SITE DIRSTYLE ", "SYST ",     "FEAT ",        "XCRC ",
+                                             "MD5 ",        "CLNT ",          "SITE"};
+  constexpr char Alphabet[] =
+      " ;;;==  \t\t\x01\x7f\x80\xc3\xa9\xfe sizetypemodifyLEVEL5ENGINEZLIBONOFFNLSTZONEHELP0123456789";
   std::mt19937 random(20261211);
   for (int i = 0; i < 400; ++i) {
     std::string line = prefixes[random() % prefixes.size()];
@@ -324,18 +365,21 @@ TEST_P(HelpColumnsTest, LaysOutColumnByColumn) { EXPECT_EQ(ftp::HelpColumns(GetP
 
 INSTANTIATE_TEST_SUITE_P(
     Layouts, HelpColumnsTest,
-    testing::Values(
-        TColumnsCase{"OneName", {"ZONE"}, "    ZONE      \r"},
-        TColumnsCase{"FiveNamesOneRow", {"a", "b", "c", "d", "e"}, "    a         b         c         d         e         \r"},
-        TColumnsCase{"SixNamesOneRow", {"a", "b", "c", "d", "e", "f"}, "    a         b         c         d         e         f         \r"},
-        TColumnsCase{"SevenNamesSeventhColumn",
-                     {"a", "b", "c", "d", "e", "f", "g"},
-                     "    a         b         c         d         e         f         g         \r"},
-        TColumnsCase{"ThirteenNames",
-                     {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"},
-                     "    a         c         e         g         i         k         m         \r"
-                     "    b         d         f         h         j         l         \r"},
-        TColumnsCase{"LongNameNotCut", {"ABCDEFGHIJKL", "B"}, "    ABCDEFGHIJKLB         \r"}),
+    testing::Values(TColumnsCase{"OneName", {"ZONE"}, "    ZONE      \r"},
+                    TColumnsCase{"FiveNamesOneRow",
+                                 {"a", "b", "c", "d", "e"},
+                                 "    a         b         c         d         e         \r"},
+                    TColumnsCase{"SixNamesOneRow",
+                                 {"a", "b", "c", "d", "e", "f"},
+                                 "    a         b         c         d         e         f         \r"},
+                    TColumnsCase{"SevenNamesSeventhColumn",
+                                 {"a", "b", "c", "d", "e", "f", "g"},
+                                 "    a         b         c         d         e         f         g         \r"},
+                    TColumnsCase{"ThirteenNames",
+                                 {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m"},
+                                 "    a         c         e         g         i         k         m         \r"
+                                 "    b         d         f         h         j         l         \r"},
+                    TColumnsCase{"LongNameNotCut", {"ABCDEFGHIJKL", "B"}, "    ABCDEFGHIJKLB         \r"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

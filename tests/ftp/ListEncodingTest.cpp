@@ -28,13 +28,14 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, ListEncodingTest,
     ::testing::Values(EncodingCase{"-rw-rw-r--   1 root " KOREAN_NAME, false, "-rw-rw-r--   1 root ??.mp3"},
                       EncodingCase{"-rw-rw-r--   1 root " KOREAN_NAME, true, "-rw-rw-r--   1 root " KOREAN_NAME},
-                      EncodingCase{"caf\xC3\xA9", false, "caf?"},                  // Latin-1 letters too
-                      EncodingCase{"\xF0\x9F\x98\x80x", false, "?x"},              // four bytes, one character
-                      EncodingCase{"a\xFF" "b", false, "a?b"},                     // a stray byte
-                      EncodingCase{"\xEC\x9D", false, "??"},                        // a cut-off character
-                      EncodingCase{"\xC0\xAF", false, "??"},                        // an overlong "/"
-                      EncodingCase{"plain ascii ~!", false, "plain ascii ~!"},
-                      EncodingCase{"", false, ""}));
+                      EncodingCase{"caf\xC3\xA9", false, "caf?"},      // Latin-1 letters too
+                      EncodingCase{"\xF0\x9F\x98\x80x", false, "?x"},  // four bytes, one character
+                      EncodingCase{"a\xFF"
+                                   "b",
+                                   false, "a?b"},             // a stray byte
+                      EncodingCase{"\xEC\x9D", false, "??"},  // a cut-off character
+                      EncodingCase{"\xC0\xAF", false, "??"},  // an overlong "/"
+                      EncodingCase{"plain ascii ~!", false, "plain ascii ~!"}, EncodingCase{"", false, ""}));
 
 }  // namespace
 }  // namespace kobix::ftp

@@ -13,10 +13,10 @@
 namespace kobix::ftp {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using testing::Date;
+using ::testing::ElementsAre;
 using testing::FixedClock;
+using ::testing::IsEmpty;
 
 // A listing as the folder handler would fill it for a folder below a drive root.
 class ListOutputTest : public ::testing::Test {
@@ -52,8 +52,7 @@ TEST_F(ListOutputTest, LongFormListsSortedWithTotalOfListedBlocks) {
   Add("..", ditDirectory).FNumberBlocks = 100;  // hidden without "a", so not counted
   Add("a.txt", ditFile, 20).FNumberBlocks = 4;
   EXPECT_THAT(FOutput.LISTOutputDir(FixedClock()),
-              ElementsAre("total 7",
-                          "drw-rw-r--   1 root     root          512 Jan 05 13:45 Music",
+              ElementsAre("total 7", "drw-rw-r--   1 root     root          512 Jan 05 13:45 Music",
                           "-rw-rw-r--   1 root     root           20 Jan 05 13:45 a.txt",
                           "-rw-rw-r--   1 root     root           10 Jan 05 13:45 b.txt"));
 }
@@ -121,9 +120,9 @@ TEST_F(ListOutputTest, MLSDKeepsCollectionOrderAndDotEntries) {
   Add(".", ditDirectory);
   Add("..", ditDirectory);
   Add("A", ditDirectory);
-  EXPECT_THAT(FOutput.MLISTOutputDir({ItemType, Size}, FixedClock()),
-              ElementsAre("type=file;size=5; b.txt", "type=cdir;size=0; .", "type=pdir;size=0; ..",
-                          "type=dir;size=0; A"));
+  EXPECT_THAT(
+      FOutput.MLISTOutputDir({ItemType, Size}, FixedClock()),
+      ElementsAre("type=file;size=5; b.txt", "type=cdir;size=0; .", "type=pdir;size=0; ..", "type=dir;size=0; A"));
 }
 
 TEST_F(ListOutputTest, AddedEntriesKeepTheirAddressWhileMoreAreAdded) {
@@ -226,7 +225,10 @@ TEST(DirEntryTest, NonAsciiLettersFoldUnderAUtf8Locale) {
   if (std::setlocale(LC_CTYPE, "C.UTF-8") == nullptr) GTEST_SKIP() << "C.UTF-8 is not installed";
   EXPECT_EQ(FoldNameCase("\xC3\x89t\xC3\xA9"), FoldNameCase("\xC3\xA9T\xC3\x89"));  // Été / éTÉ
   EXPECT_NE(FoldNameCase("\xEC\x9D\x8C"), FoldNameCase("\xEC\x9D\x8D"));
-  EXPECT_EQ(FoldNameCase("a\xFF" "B"), "a\xFF" "b");  // a malformed byte stays as it is
+  EXPECT_EQ(FoldNameCase("a\xFF"
+                         "B"),
+            "a\xFF"
+            "b");  // a malformed byte stays as it is
   std::setlocale(LC_CTYPE, saved.c_str());
 }
 

@@ -23,18 +23,16 @@ TEST_P(ListSwitchesTest, SplitsAndNormalises) {
   EXPECT_EQ(NormaliseListSwitches(split.Switches), GetParam().InForce);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Parameters, ListSwitchesTest,
-    ::testing::Values(SwitchCase{"-la", "-la", "", "la"},                          // LIST -la
-                      SwitchCase{"-al /Music", "-al", "/Music", "la"},             // order is fixed
-                      SwitchCase{"-R", "-R", "", ""},                              // never recursive
-                      SwitchCase{"-l", "-l", "", "l"},                             // NLST -l
-                      SwitchCase{"-tSr1C", "-tSr1C", "", ""},                      // no other letter counts
-                      SwitchCase{"-TlalT  /My Music", "-TlalT", "/My Music", "laT"},  // each once
-                      SwitchCase{"-L -A", "-L", "-A", ""},                         // letters are case-sensitive
-                      SwitchCase{"/Music/My Files", "", "/Music/My Files", ""},    // a path alone
-                      SwitchCase{"a-la", "", "a-la", ""},
-                      SwitchCase{"", "", "", ""}));
+INSTANTIATE_TEST_SUITE_P(Parameters, ListSwitchesTest,
+                         ::testing::Values(SwitchCase{"-la", "-la", "", "la"},               // LIST -la
+                                           SwitchCase{"-al /Music", "-al", "/Music", "la"},  // order is fixed
+                                           SwitchCase{"-R", "-R", "", ""},                   // never recursive
+                                           SwitchCase{"-l", "-l", "", "l"},                  // NLST -l
+                                           SwitchCase{"-tSr1C", "-tSr1C", "", ""},           // no other letter counts
+                                           SwitchCase{"-TlalT  /My Music", "-TlalT", "/My Music", "laT"},  // each once
+                                           SwitchCase{"-L -A", "-L", "-A", ""},  // letters are case-sensitive
+                                           SwitchCase{"/Music/My Files", "", "/Music/My Files", ""},  // a path alone
+                                           SwitchCase{"a-la", "", "a-la", ""}, SwitchCase{"", "", "", ""}));
 
 }  // namespace
 }  // namespace kobix::ftp

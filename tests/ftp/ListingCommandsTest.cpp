@@ -5,13 +5,13 @@
 #include <memory>
 #include <optional>
 
+#include "ListingTestDates.h"
 #include "common/FtpTestClient.h"
 #include "ftp/commands/BuildListing.h"
 #include "ftp/data/DataChannel.h"
 #include "ftp/listing/ListOutput.h"
 #include "ftp/server/Errors.h"
 #include "ftp/server/FTPServer.h"
-#include "ListingTestDates.h"
 
 namespace kobix::ftp {
 namespace {
@@ -237,8 +237,8 @@ TEST_F(ListingCommandsTest, STATWithAPathWritesThePlainLongFormBetween213Lines) 
     EXPECT_EQ(Run(line).Lines, expected);
   }
   FEntries.clear();
-  EXPECT_EQ(Run("STAT /A").Lines,
-            (std::vector<std::string>{"213-File status okay; about to open data connection.", "total 0", "213 End of Status"}));
+  EXPECT_EQ(Run("STAT /A").Lines, (std::vector<std::string>{"213-File status okay; about to open data connection.",
+                                                            "total 0", "213 End of Status"}));
 }
 
 TEST_F(ListingCommandsTest, ANameWithALineBreakCannotForgeAReplyOnTheControlConnection) {
@@ -289,7 +289,9 @@ TEST_F(ListingCommandsTest, BuildListingChoosesTheFormAndAppliesOnlyTheListLette
       {"NLST", "-a1", false, {".", "..", "A", "b"}},
       {"NLST", "-la", false, {"total 0", dot, dotdot, upperA, lowerB}},
       {"STAT", "", true, {"total 0", upperA, lowerB}},
-      {"MLSD", "-la", false,
+      {"MLSD",
+       "-la",
+       false,
        {"type=cdir;size=0;modify=20190115123000; .", "type=pdir;size=0;modify=20190115123000; ..",
         "type=file;size=1;modify=20190115123000; b", "type=file;size=2;modify=20190115123000; A",
         "type=file;size=3;modify=20190115123000; a"}},

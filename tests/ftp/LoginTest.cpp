@@ -49,7 +49,9 @@ INSTANTIATE_TEST_SUITE_P(
         TLoginCase{"TrailingSpaceBelongsToTheName",
                    false,
                    {{"USER user ", "331 User name okay, need password."}, {"PASS secret", "530 Not logged in."}}},
-        TLoginCase{"EmptyUserNeedsAccount", false, {{"USER", "332 Need account for login."}, {"PASS secret", "530 Not logged in."}}},
+        TLoginCase{"EmptyUserNeedsAccount",
+                   false,
+                   {{"USER", "332 Need account for login."}, {"PASS secret", "530 Not logged in."}}},
         TLoginCase{"AnonymousNamesAreOrdinaryWhenNotAllowed",
                    false,
                    {{"USER anonymous", "331 User name okay, need password."}, {"PASS a@b", "530 Not logged in."}}},
@@ -80,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
 // REIN after OPTS UTF8 OFF brings UTF-8 back, and under OPTS UTF8 OFF the same bytes read as
 // ISO-8859-1 and fail.
 TEST(LoginEncodingTest, KoreanAccountLogsInInUTF8UntilOptsUtf8Off) {
-  const std::string name = "\xEC\x82\xAC\xEC\x9A\xA9\xEC\x9E\x90", password = "\xEB\xB9\x84\xEB\xB0\x80";  // 사용자, 비밀
+  const std::string name = "\xEC\x82\xAC\xEC\x9A\xA9\xEC\x9E\x90",
+                    password = "\xEB\xB9\x84\xEB\xB0\x80";  // 사용자, 비밀
   ftp::TIdUserManager accounts;
   accounts.AddAccount({name, password, "", 0});
   ftp::TIdFTPServer server;
@@ -111,7 +114,8 @@ TEST(LoginLimitTest, ThirdWrongPasswordClosesTheConnection) {
   EXPECT_EQ(client->Command("PASS a").Code, 530);
   client->Command("USER user");  // the count survives USER
   EXPECT_EQ(client->Command("PASS b").Code, 530);
-  EXPECT_EQ(client->Command("PASS c").Lines, std::vector<std::string>{"421 Service not available, closing control connection."});
+  EXPECT_EQ(client->Command("PASS c").Lines,
+            std::vector<std::string>{"421 Service not available, closing control connection."});
   EXPECT_TRUE(client->ClosedByServer());
 }
 

@@ -40,12 +40,20 @@ TEST_P(LongLineTest, FormatsTheExactLine) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, LongLineTest,
     ::testing::Values(
-        LongLineCase{"RecentFile", [](auto&) {}, false,
-                     "-rw-rw-r--   1 root     root         1234 Jan 05 13:45 a.txt"},
-        LongLineCase{"FolderShows512", [](auto& i) { i.ItemType(ditDirectory); i.FileName("Music"); i.Size(0); },
+        LongLineCase{"RecentFile", [](auto&) {}, false, "-rw-rw-r--   1 root     root         1234 Jan 05 13:45 a.txt"},
+        LongLineCase{"FolderShows512",
+                     [](auto& i) {
+                       i.ItemType(ditDirectory);
+                       i.FileName("Music");
+                       i.Size(0);
+                     },
                      false, "drw-rw-r--   1 root     root          512 Jan 05 13:45 Music"},
-        LongLineCase{"FolderSizeIgnored", [](auto& i) { i.ItemType(ditDirectory); i.Size(99999); }, false,
-                     "drw-rw-r--   1 root     root          512 Jan 05 13:45 a.txt"},
+        LongLineCase{"FolderSizeIgnored",
+                     [](auto& i) {
+                       i.ItemType(ditDirectory);
+                       i.Size(99999);
+                     },
+                     false, "drw-rw-r--   1 root     root          512 Jan 05 13:45 a.txt"},
         LongLineCase{"OldFileShowsYear", [](auto& i) { i.ModifiedDate(Date(2019, 1, 5, 13, 45)); }, false,
                      "-rw-rw-r--   1 root     root         1234 Jan 05  2019 a.txt"},
         LongLineCase{"SecondsForm", [](auto&) {}, true,
@@ -60,7 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                      "-rw-rw-r--   1 root     root         1234 Sep 14  2025 a.txt"},
         // A UTC date is shown in local time (+09:00 here) and wins over the local date.
         LongLineCase{"UTCDateMovedToLocal",
-                     [](auto& i) { i.FModifiedDateGMT = Date(2026, 1, 5, 20, 30); i.ModifiedDate(Date(2000, 1, 1)); },
+                     [](auto& i) {
+                       i.FModifiedDateGMT = Date(2026, 1, 5, 20, 30);
+                       i.ModifiedDate(Date(2000, 1, 1));
+                     },
                      false, "-rw-rw-r--   1 root     root         1234 Jan 06 05:30 a.txt"},
         LongLineCase{"LastPathComponent", [](auto& i) { i.FileName("/Music/sub/b.mp3"); }, false,
                      "-rw-rw-r--   1 root     root         1234 Jan 05 13:45 b.mp3"},
@@ -105,28 +116,27 @@ TEST_P(SixMonthRuleTest, DecidesByCalendarMonthsKeepingTheDay) {
   EXPECT_EQ(IsRecentListDate(GetParam().Date, GetParam().Now), GetParam().Recent);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Boundaries, SixMonthRuleTest,
-    ::testing::Values(
-        // Now in March: the limit is 15 September of the year before.
-        RecentCase{Date(2026, 3, 15, 10), Date(2025, 9, 15, 0, 0), true},
-        RecentCase{Date(2026, 3, 15, 10), Date(2025, 9, 14, 23, 59), false},
-        RecentCase{Date(2026, 3, 15, 10), Date(2025, 8, 31), false},
-        RecentCase{Date(2026, 3, 15, 10), Date(2025, 10, 1), true},
-        RecentCase{Date(2026, 3, 15, 10), Date(2024, 12, 31), false},
-        RecentCase{Date(2026, 3, 15, 10), Date(2026, 3, 15, 23, 59), true},
-        RecentCase{Date(2026, 3, 15, 10), Date(2031, 1, 1), true},
-        // Now in June goes back to December of the year before.
-        RecentCase{Date(2026, 6, 10), Date(2025, 12, 10), true},
-        RecentCase{Date(2026, 6, 10), Date(2025, 12, 9), false},
-        // Now in July stays in the same year.
-        RecentCase{Date(2026, 7, 10), Date(2026, 1, 10), true},
-        RecentCase{Date(2026, 7, 10), Date(2026, 1, 9), false},
-        RecentCase{Date(2026, 7, 10), Date(2025, 12, 31), false},
-        // The day number is kept even where it names no real day (31 February): all of
-        // February is then old and 1 March is recent.
-        RecentCase{Date(2026, 8, 31), Date(2026, 2, 28, 23, 59), false},
-        RecentCase{Date(2026, 8, 31), Date(2026, 3, 1), true}));
+INSTANTIATE_TEST_SUITE_P(Boundaries, SixMonthRuleTest,
+                         ::testing::Values(
+                             // Now in March: the limit is 15 September of the year before.
+                             RecentCase{Date(2026, 3, 15, 10), Date(2025, 9, 15, 0, 0), true},
+                             RecentCase{Date(2026, 3, 15, 10), Date(2025, 9, 14, 23, 59), false},
+                             RecentCase{Date(2026, 3, 15, 10), Date(2025, 8, 31), false},
+                             RecentCase{Date(2026, 3, 15, 10), Date(2025, 10, 1), true},
+                             RecentCase{Date(2026, 3, 15, 10), Date(2024, 12, 31), false},
+                             RecentCase{Date(2026, 3, 15, 10), Date(2026, 3, 15, 23, 59), true},
+                             RecentCase{Date(2026, 3, 15, 10), Date(2031, 1, 1), true},
+                             // Now in June goes back to December of the year before.
+                             RecentCase{Date(2026, 6, 10), Date(2025, 12, 10), true},
+                             RecentCase{Date(2026, 6, 10), Date(2025, 12, 9), false},
+                             // Now in July stays in the same year.
+                             RecentCase{Date(2026, 7, 10), Date(2026, 1, 10), true},
+                             RecentCase{Date(2026, 7, 10), Date(2026, 1, 9), false},
+                             RecentCase{Date(2026, 7, 10), Date(2025, 12, 31), false},
+                             // The day number is kept even where it names no real day (31 February): all of
+                             // February is then old and 1 March is recent.
+                             RecentCase{Date(2026, 8, 31), Date(2026, 2, 28, 23, 59), false},
+                             RecentCase{Date(2026, 8, 31), Date(2026, 3, 1), true}));
 
 }  // namespace
 }  // namespace kobix::ftp

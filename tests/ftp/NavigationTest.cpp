@@ -54,7 +54,8 @@ TEST_F(NavigationEngineTest, WithoutAFolderCheckTheChangeCommandsAreNotImplement
       {"CDUP", "550 \"CDUP\" Command not implemented."},
       {"XCUP", "550 \"XCUP\" Command not implemented."},
   };
-  for (const auto& [line, expected] : rows) EXPECT_EQ(client->Command(line).Lines, std::vector<std::string>{expected}) << line;
+  for (const auto& [line, expected] : rows)
+    EXPECT_EQ(client->Command(line).Lines, std::vector<std::string>{expected}) << line;
   EXPECT_EQ(client->Command("XPWD").Lines, std::vector<std::string>{"257 \"/\" is working directory."});
 }
 
@@ -110,7 +111,8 @@ TEST_F(NavigationEngineTest, PwdEchoesTheClientsPathOnOneLineInUTF8) {
   EXPECT_EQ(client->Command("CDUP").Code, 250);
   // A Korean folder name is echoed in UTF-8, as the client sent it.
   EXPECT_EQ(client->Command("CWD /\xEC\x9D\x8C\xEC\x95\x85").Code, 250);
-  EXPECT_EQ(client->Command("PWD").Lines, std::vector<std::string>{"257 \"/\xEC\x9D\x8C\xEC\x95\x85\" is working directory."});
+  EXPECT_EQ(client->Command("PWD").Lines,
+            std::vector<std::string>{"257 \"/\xEC\x9D\x8C\xEC\x95\x85\" is working directory."});
 }
 
 }  // namespace

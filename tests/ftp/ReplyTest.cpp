@@ -28,18 +28,23 @@ TEST_P(ReplyLayoutTest, FormatsTheWireLines) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ReplyLayoutTest,
-    testing::Values(TLayoutCase{"NoCodeKeepsLines", 0, {"a", "b"}, rfNormal, "a\r\nb\r\n"},
-                    TLayoutCase{"CodeWithoutText", 200, {}, rfNormal, "200\r\n"},
-                    TLayoutCase{"OneLine", 200, {"Ok"}, rfNormal, "200 Ok\r\n"},
-                    TLayoutCase{"NormalMultiLine", 220, {"Hello", "World"}, rfNormal, "220-Hello\r\n220 World\r\n"},
-                    TLayoutCase{"IndentedMultiLine", 211, {"A", "B", "C", "D"}, rfIndentMidLines, "211-A\r\n B\r\n C\r\n211 D\r\n"},
-                    TLayoutCase{"IndentedTwoLines", 250, {"Begin", "End"}, rfIndentMidLines, "250-Begin\r\n250 End\r\n"}),
+    testing::Values(
+        TLayoutCase{"NoCodeKeepsLines", 0, {"a", "b"}, rfNormal, "a\r\nb\r\n"},
+        TLayoutCase{"CodeWithoutText", 200, {}, rfNormal, "200\r\n"},
+        TLayoutCase{"OneLine", 200, {"Ok"}, rfNormal, "200 Ok\r\n"},
+        TLayoutCase{"NormalMultiLine", 220, {"Hello", "World"}, rfNormal, "220-Hello\r\n220 World\r\n"},
+        TLayoutCase{"IndentedMultiLine", 211, {"A", "B", "C", "D"}, rfIndentMidLines, "211-A\r\n B\r\n C\r\n211 D\r\n"},
+        TLayoutCase{"IndentedTwoLines", 250, {"Begin", "End"}, rfIndentMidLines, "250-Begin\r\n250 End\r\n"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(ReplyTest, FallbackTextsByHundreds) {
-  const std::vector<std::pair<int, std::vector<std::string>>> cases = {
-      {150, {"Information"}}, {226, {"Ok"}},           {350, {"Temporary Error"}}, {425, {"Permanent Error"}},
-      {550, {"Unknown Internal Error"}}, {600, {}},   {999, {}}};
+  const std::vector<std::pair<int, std::vector<std::string>>> cases = {{150, {"Information"}},
+                                                                       {226, {"Ok"}},
+                                                                       {350, {"Temporary Error"}},
+                                                                       {425, {"Permanent Error"}},
+                                                                       {550, {"Unknown Internal Error"}},
+                                                                       {600, {}},
+                                                                       {999, {}}};
   for (const auto& [code, text] : cases) {
     TIdReplyFTP reply(code);
     reply.FillFallbackText();

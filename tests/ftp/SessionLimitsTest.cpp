@@ -45,7 +45,8 @@ TEST_P(AnnouncedSize, IsTakenBackWhenTheDataConnectionNeverOpens) {
   switch (failure.How) {
     case TNoConnection::RefusedActive: {
       const uint16_t port = platform::TSocket::Listen("127.0.0.1", 0, 1, false).LocalAddress().Port;  // closed again
-      ASSERT_EQ(client->Command("PORT 127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256)).Code, 200);
+      ASSERT_EQ(client->Command("PORT 127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256)).Code,
+                200);
       ASSERT_EQ(client->Command("STOR /" + name).Code, 150);
       EXPECT_EQ(client->ReadReply().Code, 426);
       sessionEnds = true;
@@ -88,16 +89,17 @@ TEST_P(AnnouncedSize, IsTakenBackWhenTheDataConnectionNeverOpens) {
   EXPECT_EQ(std::filesystem::file_size(engine.Local("/" + name)), expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Failures, AnnouncedSize,
-                         ::testing::Combine(::testing::Values(TAnnouncedCase{"RefusedActive", TNoConnection::RefusedActive},
-                                                              TAnnouncedCase{"PassiveTimeout", TNoConnection::PassiveTimeout},
-                                                              TAnnouncedCase{"ForeignPassivePeer", TNoConnection::ForeignPassivePeer},
-                                                              TAnnouncedCase{"AborDuringWait", TNoConnection::AborDuringWait},
-                                                              TAnnouncedCase{"ServerStops", TNoConnection::ServerStops}),
-                                            ::testing::Bool()),
-                         [](const auto& AInfo) {
-                           return std::string(std::get<0>(AInfo.param).Name) + (std::get<1>(AInfo.param) ? "Resumed" : "New");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Failures, AnnouncedSize,
+    ::testing::Combine(::testing::Values(TAnnouncedCase{"RefusedActive", TNoConnection::RefusedActive},
+                                         TAnnouncedCase{"PassiveTimeout", TNoConnection::PassiveTimeout},
+                                         TAnnouncedCase{"ForeignPassivePeer", TNoConnection::ForeignPassivePeer},
+                                         TAnnouncedCase{"AborDuringWait", TNoConnection::AborDuringWait},
+                                         TAnnouncedCase{"ServerStops", TNoConnection::ServerStops}),
+                       ::testing::Bool()),
+    [](const auto& AInfo) {
+      return std::string(std::get<0>(AInfo.param).Name) + (std::get<1>(AInfo.param) ? "Resumed" : "New");
+    });
 
 TEST(RestartOffset, ThatCannotBeTakenServesOneUploadOnly) {
   TTransferEngine engine;

@@ -74,9 +74,9 @@ INSTANTIATE_TEST_SUITE_P(Table, MLSTimestampParseError,
                                            "20190102240000",  // hour 24 passes the quick check only
                                            "20190102036000", "20190102030460",
                                            "20190102030405.1000",  // a whole second is no fraction
-                                           "20190102030405.99999999999999999999999999999999",
-                                           "99999999999999", "2019AB02030405", "abcdefghijklmn",
-                                           "00000000000000", "2019", "", ".5", "          "));
+                                           "20190102030405.99999999999999999999999999999999", "99999999999999",
+                                           "2019AB02030405", "abcdefghijklmn", "00000000000000", "2019", "", ".5",
+                                           "          "));
 
 // ---- Formatting ----------------------------------------------------------------------------------
 
@@ -132,8 +132,7 @@ INSTANTIATE_TEST_SUITE_P(
                       TValidityCase{"20190102030405.x", false}, TValidityCase{"20190102030405Z", false},
                       TValidityCase{"2019010203040", false}, TValidityCase{"201901020304051", false},
                       TValidityCase{"2019010203040a", false}, TValidityCase{"+0190102030405", false},
-                      TValidityCase{" 20190102030405", false}, TValidityCase{"2019", false},
-                      TValidityCase{"", false}));
+                      TValidityCase{" 20190102030405", false}, TValidityCase{"2019", false}, TValidityCase{"", false}));
 
 // ---- MDTM set-form candidates --------------------------------------------------------------------
 
@@ -168,11 +167,10 @@ INSTANTIATE_TEST_SUITE_P(
                       TCandidateCase{"20190102030405+x", false, {}}, TCandidateCase{"20190102030405+-5", false, {}},
                       TCandidateCase{"20190102030405+5+5", false, {}},
                       TCandidateCase{"20190102030405.5", false, {}},  // a fraction is a path
-                      TCandidateCase{"20190102030405.5+60", false, {}},
-                      TCandidateCase{"2019010203040+5", false, {}}, TCandidateCase{"201901020304050", false, {}},
-                      TCandidateCase{"20191302030405", false, {}}, TCandidateCase{"20190102030460+1", false, {}},
-                      TCandidateCase{"-5", false, {}}, TCandidateCase{"file.txt", false, {}},
-                      TCandidateCase{"", false, {}}));
+                      TCandidateCase{"20190102030405.5+60", false, {}}, TCandidateCase{"2019010203040+5", false, {}},
+                      TCandidateCase{"201901020304050", false, {}}, TCandidateCase{"20191302030405", false, {}},
+                      TCandidateCase{"20190102030460+1", false, {}}, TCandidateCase{"-5", false, {}},
+                      TCandidateCase{"file.txt", false, {}}, TCandidateCase{"", false, {}}));
 
 }  // namespace
 }  // namespace kobix::ftp

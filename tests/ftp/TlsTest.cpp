@@ -65,7 +65,8 @@ TEST_P(TlsReplies, AnswerExactly) {
   StartWith(GetParam().Mode);
   auto client = Client();
   for (const TStep& step : GetParam().Steps) {
-    const TReply reply = step.Line.rfind("AUTH ", 0) == 0 ? client->Auth(step.Line.substr(5)) : client->Command(step.Line);
+    const TReply reply =
+        step.Line.rfind("AUTH ", 0) == 0 ? client->Auth(step.Line.substr(5)) : client->Command(step.Line);
     EXPECT_EQ(reply.Lines.back(), step.Reply) << step.Line;
   }
 }
@@ -262,7 +263,8 @@ TEST_P(DataSessionCheck, RefusesADataConnectionWithoutTheControlSession) {
   } catch (const std::exception&) {
   }
   EXPECT_EQ(received, "");
-  EXPECT_EQ(victim->ReadReply().Lines.back(), "522 The data connection must resume the TLS session of the control connection.");
+  EXPECT_EQ(victim->ReadReply().Lines.back(),
+            "522 The data connection must resume the TLS session of the control connection.");
   // The session goes on, and its own data connections still work.
   auto own = victim->OpenPassive();
   EXPECT_EQ(victim->Command("RETR /f.bin").Code, 150);
@@ -272,7 +274,8 @@ TEST_P(DataSessionCheck, RefusesADataConnectionWithoutTheControlSession) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DataSessionCheck,
-                         ::testing::Values(TForeignSession{"FreshHandshake", false}, TForeignSession{"OtherClientsSession", true}),
+                         ::testing::Values(TForeignSession{"FreshHandshake", false},
+                                           TForeignSession{"OtherClientsSession", true}),
                          [](const auto& AInfo) { return AInfo.param.Name; });
 
 TEST_F(TlsEngine, PlainDataConnectionUnderProtPGetsNothing) {

@@ -23,11 +23,13 @@ class TTransferEngine {
     std::signal(SIGPIPE, SIG_IGN);  // the test client writes to connections the server may close
     ftp::TIdFTPServer& server = FEngine.Server();
     server.Compressor = &FCompressor;
-    server.OnPASVBeforeBind = [](ftp::TIdFTPServerContext&, std::string&, uint16_t& AMin, uint16_t& AMax, platform::TIPVersion) {
+    server.OnPASVBeforeBind = [](ftp::TIdFTPServerContext&, std::string&, uint16_t& AMin, uint16_t& AMax,
+                                 platform::TIPVersion) {
       AMin = 20;
       AMax = 65535;
     };
-    server.OnRetrieveFile = [this](ftp::TIdFTPServerContext&, const std::string& AName, ftp::TIdFTPServer::TStreamPtr& AStream) {
+    server.OnRetrieveFile = [this](ftp::TIdFTPServerContext&, const std::string& AName,
+                                   ftp::TIdFTPServer::TStreamPtr& AStream) {
       AStream = std::make_unique<platform::TFileStream>(Local(AName), platform::TFileOpenMode::fomRead);
     };
     server.OnStoreFile = [this](ftp::TIdFTPServerContext&, const std::string& AName, bool AAppend, bool AResume,
@@ -62,7 +64,8 @@ class TTransferEngine {
 inline platform::TSocket ListenActive(TFtpTestClient& AClient) {
   platform::TSocket listener = platform::TSocket::Listen("127.0.0.1", 0, 1, false);
   const uint16_t port = listener.LocalAddress().Port;
-  const TReply reply = AClient.Command("PORT 127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256));
+  const TReply reply =
+      AClient.Command("PORT 127,0,0,1," + std::to_string(port / 256) + "," + std::to_string(port % 256));
   EXPECT_EQ(reply.Code, 200) << reply.Text();
   return listener;
 }

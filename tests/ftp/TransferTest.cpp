@@ -97,7 +97,8 @@ TEST_P(RoundTrip, FilesTravelByteForByte) {
 
   const TReply unique = Store(*client, "STOU ignored", "unique body", passive);
   std::smatch match;
-  ASSERT_TRUE(std::regex_match(unique.Lines[0], match, std::regex(R"(150 FILE: (Temp[0-9A-F]{8}))"))) << unique.Lines[0];
+  ASSERT_TRUE(std::regex_match(unique.Lines[0], match, std::regex(R"(150 FILE: (Temp[0-9A-F]{8}))")))
+      << unique.Lines[0];
   EXPECT_EQ(Engine->Tree.ReadFile(match[1]), "unique body");
   EXPECT_EQ(client->Command("NOOP").Code, 200);
 }
@@ -116,7 +117,8 @@ class RestartOffset : public TransferEngine, public ::testing::WithParamInterfac
 
 TEST_P(RestartOffset, AppliesToTheNextRetrieveOnly) {
   auto client = Engine->LoggedIn();
-  EXPECT_EQ(client->Command(std::string("REST ") + GetParam().Offset).Lines[0], "350 Requested file action pending further information.");
+  EXPECT_EQ(client->Command(std::string("REST ") + GetParam().Offset).Lines[0],
+            "350 Requested file action pending further information.");
   const std::string whole = Pattern(250);
   EXPECT_EQ(Retrieve(*client, "/250.bin"), whole.substr(std::min<size_t>(GetParam().From, 250)));
   EXPECT_EQ(Retrieve(*client, "/250.bin"), whole);
@@ -186,17 +188,22 @@ TEST_P(TransferParameters, AnswerExactly) {
   EXPECT_EQ(client->Command(GetParam().Line).Lines[0], GetParam().Reply);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, TransferParameters,
-    ::testing::Values(TParameterCase{"TypeI", "TYPE I", "200 Type set to I."}, TParameterCase{"TypeALowerCase", "type a n", "200 Type set to A."},
-                      TParameterCase{"TypeE", "TYPE E", "200 Ok"}, TParameterCase{"TypeTwoLetters", "TYPE AB", "200 Ok"},
-                      TParameterCase{"StruF", "STRU F", "200 Structure set to F."}, TParameterCase{"StruR", "STRU R", "200 Structure set to R."},
-                      TParameterCase{"ModeS", "MODE S", "200 Mode set to S."}, TParameterCase{"ModeZ", "MODE Z", "200 Mode set to Z."},
-                      TParameterCase{"ModeB", "MODE B", "504 Unimplemented mode."}, TParameterCase{"ModeAlone", "MODE", "200 Ok"},
-                      TParameterCase{"AlloAlone", "ALLO", "504 Command not implemented for that parameter."},
-                      TParameterCase{"AlloRecord", "ALLO R 512", "200 ALLO Command successful."},
-                      TParameterCase{"AborIdle", "ABOR", "226 ABOR Command successful."}),
-    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, TransferParameters,
+                         ::testing::Values(TParameterCase{"TypeI", "TYPE I", "200 Type set to I."},
+                                           TParameterCase{"TypeALowerCase", "type a n", "200 Type set to A."},
+                                           TParameterCase{"TypeE", "TYPE E", "200 Ok"},
+                                           TParameterCase{"TypeTwoLetters", "TYPE AB", "200 Ok"},
+                                           TParameterCase{"StruF", "STRU F", "200 Structure set to F."},
+                                           TParameterCase{"StruR", "STRU R", "200 Structure set to R."},
+                                           TParameterCase{"ModeS", "MODE S", "200 Mode set to S."},
+                                           TParameterCase{"ModeZ", "MODE Z", "200 Mode set to Z."},
+                                           TParameterCase{"ModeB", "MODE B", "504 Unimplemented mode."},
+                                           TParameterCase{"ModeAlone", "MODE", "200 Ok"},
+                                           TParameterCase{"AlloAlone", "ALLO",
+                                                          "504 Command not implemented for that parameter."},
+                                           TParameterCase{"AlloRecord", "ALLO R 512", "200 ALLO Command successful."},
+                                           TParameterCase{"AborIdle", "ABOR", "226 ABOR Command successful."}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(TransferEngine, TypeDoesNotChangeTheBytes) {
   auto client = Engine->LoggedIn();
@@ -302,7 +309,8 @@ TEST_F(TransferEngine, PassiveClientFromAnotherAddressIsRefused) {
   const TReply pasv = client->Command("PASV");
   platform::TSocket data = ConnectData(AnnouncedPort(pasv), "127.0.0.2");
   ASSERT_EQ(client->Command("RETR /250.bin").Code, 150);
-  EXPECT_EQ(client->ReadReply().Lines[0], "504 Data port can only be used by the same IP address used by the control connection.");
+  EXPECT_EQ(client->ReadReply().Lines[0],
+            "504 Data port can only be used by the same IP address used by the control connection.");
   EXPECT_EQ(ReadAll(data), "");
   EXPECT_EQ(client->Command("RETR /250.bin").Code, 425);
   EXPECT_EQ(client->Command("NOOP").Code, 200);
@@ -410,7 +418,10 @@ size_t OpenDescriptors() {
 
 TEST_F(TransferEngine, NoDescriptorOutlivesItsTransfer) {
   NeedLongFile();
-  { auto warm = Engine->LoggedIn(); Retrieve(*warm, "/250.bin"); }
+  {
+    auto warm = Engine->LoggedIn();
+    Retrieve(*warm, "/250.bin");
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(100));
   const size_t before = OpenDescriptors();
   for (int round = 0; round < 5; ++round) {

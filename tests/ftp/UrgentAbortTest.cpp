@@ -20,7 +20,7 @@ namespace kobix::test {
 namespace {
 
 constexpr size_t DownloadSize = 48 * 1024 * 1024;  // far more than the sockets buffer
-constexpr size_t ListingEntries = 60000;            // about 15 MB of listing lines
+constexpr size_t ListingEntries = 60000;           // about 15 MB of listing lines
 
 // One piece of what a client writes on its control connection: ordinary bytes, or bytes sent as
 // urgent data (the last of them carries the urgent mark).
@@ -35,7 +35,8 @@ const std::string IAC = "\xff", IP = "\xf4", DM = "\xf2";
 
 void Send(const TFtpTestClient& AClient, const TPieces& APieces) {
   for (const TPiece& piece : APieces) {
-    const ssize_t sent = ::send(AClient.Socket().Handle(), piece.Bytes.data(), piece.Bytes.size(), piece.Urgent ? MSG_OOB : 0);
+    const ssize_t sent =
+        ::send(AClient.Socket().Handle(), piece.Bytes.data(), piece.Bytes.size(), piece.Urgent ? MSG_OOB : 0);
     ASSERT_EQ(sent, static_cast<ssize_t>(piece.Bytes.size()));
   }
 }
@@ -62,15 +63,17 @@ class UrgentAbort : public ::testing::Test {
     ftp::TIdFTPServer& server = Engine->Server();
     // Passive listeners take a free port of the service's range: the engine alone would bind port
     // 20 every time, which another test program running at the same moment may hold.
-    server.OnPASVBeforeBind = [](ftp::TIdFTPServerContext&, std::string&, uint16_t& AMin, uint16_t& AMax, platform::TIPVersion) {
+    server.OnPASVBeforeBind = [](ftp::TIdFTPServerContext&, std::string&, uint16_t& AMin, uint16_t& AMax,
+                                 platform::TIPVersion) {
       AMin = 20;
       AMax = 65535;
     };
-    server.OnRetrieveFile = [](ftp::TIdFTPServerContext&, const std::string& AName, ftp::TIdFTPServer::TStreamPtr& AStream) {
+    server.OnRetrieveFile = [](ftp::TIdFTPServerContext&, const std::string& AName,
+                               ftp::TIdFTPServer::TStreamPtr& AStream) {
       AStream = std::make_unique<platform::TFileStream>(Tree->Root() + AName, platform::TFileOpenMode::fomRead);
     };
-    server.OnListDirectory = [](ftp::TIdFTPServerContext&, const std::string&, ftp::TIdFTPListOutput& AListing, const std::string&,
-                                const std::string&) {
+    server.OnListDirectory = [](ftp::TIdFTPServerContext&, const std::string&, ftp::TIdFTPListOutput& AListing,
+                                const std::string&, const std::string&) {
       const std::string padding(200, 'n');
       for (size_t i = 0; i < ListingEntries; ++i) {
         ftp::TIdFTPListOutputItem& item = AListing.Add();
@@ -189,16 +192,20 @@ INSTANTIATE_TEST_SUITE_P(
         TStrayCase{"BSDAbortBeforeLogin", false, {{IAC + IP + IAC, true}, {DM + "ABOR\r\n"}}, {"530 Not logged in."}},
         TStrayCase{"PythonAbortBeforeLogin", false, {{"ABOR\r\n", true}}, {"530 Not logged in."}},
         TStrayCase{"UrgentUserLine", false, {{"USER user\r\n", true}}, {"331 User name okay, need password."}},
-        TStrayCase{"InterruptMidLineDropsItsStart", true, {{"NO"}, {IAC + IP + IAC, true}, {DM + "NOOP\r\n"}},
+        TStrayCase{"InterruptMidLineDropsItsStart",
+                   true,
+                   {{"NO"}, {IAC + IP + IAC, true}, {DM + "NOOP\r\n"}},
                    {"200 NOOP Command successful."}},
-        TStrayCase{"UrgentBytesMidLineStayInIt", true, {{"NO"}, {"OP", true}, {"\r\n"}}, {"200 NOOP Command successful."}},
+        TStrayCase{
+            "UrgentBytesMidLineStayInIt", true, {{"NO"}, {"OP", true}, {"\r\n"}}, {"200 NOOP Command successful."}},
         TStrayCase{"LoneInterruptLosesOneLine", true, {{IAC + IP + "SYST\r\n"}}, {}},
         TStrayCase{"LoneUrgentInterruptLosesOneLine", true, {{IAC + IP, true}, {"SYST\r\n"}}, {}},
         TStrayCase{"InterruptThenOtherCommandLosesOneLine", true, {{IAC + IP + IAC + "\xf1" + "SYST\r\n"}}, {}},
         TStrayCase{"DataMarkWithoutInterrupt", true, {{IAC + DM, true}, {"SYST\r\n"}}, {"215 UNIX Type: L8"}},
         TStrayCase{"UrgentTextThatIsNoCommand", true, {{"xyz\r\n", true}}, {"500 'XYZ': command not understood."}},
         TStrayCase{"UrgentEmptyLine", true, {{"\r\n", true}}, {}},
-        TStrayCase{"UrgentLoneIAC", true, {{IAC, true}, {IAC + "SYST\r\n"}}, {"500 '\xc3\xbfSYST': command not understood."}}),
+        TStrayCase{
+            "UrgentLoneIAC", true, {{IAC, true}, {IAC + "SYST\r\n"}}, {"500 '\xc3\xbfSYST': command not understood."}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace

@@ -10,8 +10,8 @@ namespace kobix::ftp::testing {
 
 /// Text that compresses the way listings and source files do: repeated words, varying numbers.
 inline std::string TextLikeData(size_t ASize, uint32_t ASeed = 1) {
-  static const char* const Words[] = {"drwxr-xr-x", "-rw-r--r--", "ftp", "Music", "a.mp3", "Jan",
-                                      "report.txt", "1024", "\r\n", "KOBIX", "folder", "2019"};
+  static const char* const Words[] = {"drwxr-xr-x", "-rw-r--r--", "ftp",  "Music", "a.mp3",  "Jan",
+                                      "report.txt", "1024",       "\r\n", "KOBIX", "folder", "2019"};
   std::mt19937 random(ASeed);
   std::string text;
   text.reserve(ASize + 32);

@@ -48,14 +48,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     const std::vector<int> codes = fuzz::DispatchChecked(*session, client, command, alive);
     if (codes.size() != 1) fuzz::Broken("not exactly one reply", command);
     const int code = codes.front();
-    if (!which.Codes.count(code)) fuzz::Broken("reply code " + std::to_string(code) + " not one this command gives", command);
+    if (!which.Codes.count(code))
+      fuzz::Broken("reply code " + std::to_string(code) + " not one this command gives", command);
     const bool active = prefix == "PORT " || prefix == "EPRT ";
     const ftp::TIdDataChannel* channel = session->FDataChannel.get();
     if (active) {
       if (code == 200) {
-        if (!channel || channel->FPassive || session->FDataPortDenied) fuzz::Broken("accepted data port without an active channel", command);
-        if (channel->FRemote.IP != "127.0.0.1") fuzz::Broken("accepted data port of another address: " + channel->FRemote.IP, command);
-        if (channel->FRemote.Port >= 1 && channel->FRemote.Port <= 1024) fuzz::Broken("accepted a reserved data port", command);
+        if (!channel || channel->FPassive || session->FDataPortDenied)
+          fuzz::Broken("accepted data port without an active channel", command);
+        if (channel->FRemote.IP != "127.0.0.1")
+          fuzz::Broken("accepted data port of another address: " + channel->FRemote.IP, command);
+        if (channel->FRemote.Port >= 1 && channel->FRemote.Port <= 1024)
+          fuzz::Broken("accepted a reserved data port", command);
         if (epsvAll) fuzz::Broken("PORT or EPRT accepted after EPSV ALL", command);
       } else if (code != 501 && code != 500 && !session->FDataPortDenied) {
         fuzz::Broken("refused data port not marked refused", command);

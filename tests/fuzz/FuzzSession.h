@@ -68,7 +68,8 @@ class TFuzzEngine {
     FServer.FTPSecurityOptions.InvalidPassDelay = 0;
     FServer.FTPSecurityOptions.BlockAllPORTTransfers = false;
     FServer.PASVAcceptTimeoutMs = 0;
-    FServer.OnPASVBeforeBind = [](ftp::TIdFTPServerContext&, std::string&, uint16_t& AMin, uint16_t& AMax, platform::TIPVersion) {
+    FServer.OnPASVBeforeBind = [](ftp::TIdFTPServerContext&, std::string&, uint16_t& AMin, uint16_t& AMax,
+                                  platform::TIPVersion) {
       AMin = 0;  // any free port
       AMax = 0;
     };
@@ -82,8 +83,12 @@ class TFuzzEngine {
     FServer.OnFileExistCheck = [](ftp::TIdFTPServerContext&, const std::string& AName, bool& AExists) {
       AExists = AName.find('x') == std::string::npos;
     };
-    FServer.OnSetModifiedTime = [this](ftp::TIdFTPServerContext&, const std::string&, platform::TDateTime& ATime) { LastSetTime = ATime; };
-    FServer.OnSetCreationTime = [this](ftp::TIdFTPServerContext&, const std::string&, platform::TDateTime& ATime) { LastSetTime = ATime; };
+    FServer.OnSetModifiedTime = [this](ftp::TIdFTPServerContext&, const std::string&, platform::TDateTime& ATime) {
+      LastSetTime = ATime;
+    };
+    FServer.OnSetCreationTime = [this](ftp::TIdFTPServerContext&, const std::string&, platform::TDateTime& ATime) {
+      LastSetTime = ATime;
+    };
     FServer.OnChangeDirectory = [](ftp::TIdFTPServerContext&, std::string& ADirectory) {
       if (ADirectory.find('x') != std::string::npos) throw ftp::EIdException("Not found.");
     };
@@ -173,8 +178,8 @@ inline bool Dispatch(ftp::TIdFTPServerContext& AContext, const std::string& AByt
 }
 
 /// Dispatches the line and checks that it got at least one well-formed reply; returns the codes.
-inline std::vector<int> DispatchChecked(ftp::TIdFTPServerContext& AContext, const platform::TSocket& AClient, const std::string& ABytes,
-                                        bool& AAlive) {
+inline std::vector<int> DispatchChecked(ftp::TIdFTPServerContext& AContext, const platform::TSocket& AClient,
+                                        const std::string& ABytes, bool& AAlive) {
   AAlive = Dispatch(AContext, ABytes);
   const std::string replies = Drain(AClient);
   std::vector<int> codes = CheckReplies(replies, ABytes + " => " + replies);

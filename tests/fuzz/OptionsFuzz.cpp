@@ -8,7 +8,8 @@
 
 namespace {
 
-const char* const Prefixes[] = {"OPTS MLST ", "OPTS UTF8 ", "OPTS UTF-8 ", "OPTS MODE Z ", "OPTS MODE Z", "OPTS ", "MODE ", "MLST "};
+const char* const Prefixes[] = {"OPTS MLST ",  "OPTS UTF8 ", "OPTS UTF-8 ", "OPTS MODE Z ",
+                                "OPTS MODE Z", "OPTS ",      "MODE ",       "MLST "};
 
 }  // namespace
 
@@ -28,12 +29,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     const int levelBefore = session->FZLibCompressionLevel;
     const std::vector<int> codes = fuzz::DispatchChecked(*session, client, command, alive);
     if (codes.size() != 1) fuzz::Broken("not exactly one reply", command);
-    if (session->FZLibCompressionLevel < 0 || session->FZLibCompressionLevel > 9) fuzz::Broken("MODE Z level out of range", command);
+    if (session->FZLibCompressionLevel < 0 || session->FZLibCompressionLevel > 9)
+      fuzz::Broken("MODE Z level out of range", command);
     if (session->FZLibWindowBits != 15 || session->FZLibMemLevel != 8 || session->FZLibStratagy != 0)
       fuzz::Broken("fixed zlib settings changed", command);
-    if (codes.front() != 200 && session->FZLibCompressionLevel != levelBefore) fuzz::Broken("refused option changed the level", command);
+    if (codes.front() != 200 && session->FZLibCompressionLevel != levelBefore)
+      fuzz::Broken("refused option changed the level", command);
     const auto encoding = session->Connection().Encoding();
-    if (encoding != ftp::TIdTextEncoding::encLatin1 && encoding != ftp::TIdTextEncoding::encUTF8) fuzz::Broken("session encoding", command);
+    if (encoding != ftp::TIdTextEncoding::encLatin1 && encoding != ftp::TIdTextEncoding::encUTF8)
+      fuzz::Broken("session encoding", command);
   }
   return 0;
 }

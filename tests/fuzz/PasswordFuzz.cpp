@@ -17,6 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     fuzz::Broken("hex not two upper-case digits a byte", text);
   settings::DecryptPassword(text);
   const std::string password = text.substr(0, text.find('\0'));
-  if (settings::DecryptPassword(settings::EncryptPassword(password)) != password) fuzz::Broken("password does not round-trip", text);
+  if (settings::DecryptPassword(settings::EncryptPassword(password)) != password)
+    fuzz::Broken("password does not round-trip", text);
   return 0;
 }

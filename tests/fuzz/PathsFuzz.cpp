@@ -51,7 +51,8 @@ void CheckTranslation(const std::string& AVirtual, std::string_view AContext) {
   std::string local = AVirtual;
   const bool accepted = service::TranslatePath(Aliases, local);
   std::string marked = AVirtual;
-  if (service::TranslatePath(Marked, marked) != accepted) fuzz::Broken("the folders decided whether a path is served", AContext);
+  if (service::TranslatePath(Marked, marked) != accepted)
+    fuzz::Broken("the folders decided whether a path is served", AContext);
   if (!accepted) {
     if (local != AVirtual) fuzz::Broken("refused path changed", AContext);
     return;
@@ -61,20 +62,26 @@ void CheckTranslation(const std::string& AVirtual, std::string_view AContext) {
     return;
   }
   if (local.find('\0') != std::string::npos) fuzz::Broken("NUL in a local path", AContext);
-  if (HasComponent(local, ".") || HasComponent(local, "..")) fuzz::Broken("dot component left in a local path", AContext);
+  if (HasComponent(local, ".") || HasComponent(local, ".."))
+    fuzz::Broken("dot component left in a local path", AContext);
   // The alias the path went through: named in the path, the first of its name, and the local path
   // is its folder with the same rest as the marked one.
   size_t index = 0;
-  if (std::sscanf(marked.c_str(), "/alias%zu", &index) != 1 || index >= Aliases.size()) fuzz::Broken("no alias behind " + marked, AContext);
+  if (std::sscanf(marked.c_str(), "/alias%zu", &index) != 1 || index >= Aliases.size())
+    fuzz::Broken("no alias behind " + marked, AContext);
   const std::string markedFolder = "/alias" + std::to_string(index);
-  if (marked != markedFolder && marked.rfind(markedFolder + "/", 0) != 0) fuzz::Broken("marked path " + marked, AContext);
+  if (marked != markedFolder && marked.rfind(markedFolder + "/", 0) != 0)
+    fuzz::Broken("marked path " + marked, AContext);
   const service::TFTPDirectoryAlias& alias = Aliases[index];
-  if (Folded(AVirtual).find(Folded(alias.Alias)) == std::string::npos) fuzz::Broken("went through an alias it does not name", AContext);
+  if (Folded(AVirtual).find(Folded(alias.Alias)) == std::string::npos)
+    fuzz::Broken("went through an alias it does not name", AContext);
   for (size_t i = 0; i < index; ++i)
-    if (Folded(Aliases[i].Alias) == Folded(alias.Alias)) fuzz::Broken("went through a later alias of the same name", AContext);
+    if (Folded(Aliases[i].Alias) == Folded(alias.Alias))
+      fuzz::Broken("went through a later alias of the same name", AContext);
   std::string folder = alias.Path;
   while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-  if (local != folder + marked.substr(markedFolder.size())) fuzz::Broken("local path outside its alias folder: " + local, AContext);
+  if (local != folder + marked.substr(markedFolder.size()))
+    fuzz::Broken("local path outside its alias folder: " + local, AContext);
 }
 
 }  // namespace
@@ -92,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     if (!slashed.empty() && slashed[0] == '/') {
       if (resolved != slashed) fuzz::Broken("absolute path not returned as given", line);
     } else {
-      if (resolved.empty() || resolved[0] != '/') fuzz::Broken("relative path did not resolve to an absolute one", line);
+      if (resolved.empty() || resolved[0] != '/')
+        fuzz::Broken("relative path did not resolve to an absolute one", line);
       if (HasComponent(resolved, "..")) fuzz::Broken(".. left in a resolved relative path: " + resolved, line);
     }
     const std::string collapsed = ftp::CollapseSeparators(resolved);

@@ -23,17 +23,18 @@ const std::string& Home() {
     return pattern;
   }();
   static const bool removedAtExit = std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(Home(), ignored);
-  }) == 0;
+                                      std::error_code ignored;
+                                      std::filesystem::remove_all(Home(), ignored);
+                                    }) == 0;
   (void)removedAtExit;
   return home;
 }
 
 bool SameSettings(const kobix::settings::TPreference& A, const kobix::settings::TPreference& B) {
-  return A.FGreetingMessage == B.FGreetingMessage && A.FAllowAnonymous == B.FAllowAnonymous && A.FReadOnly == B.FReadOnly &&
-         A.FUsername == B.FUsername && A.FPassword == B.FPassword && A.FPort == B.FPort && A.FMaxUsers == B.FMaxUsers &&
-         A.FDirList == B.FDirList && A.FShowHiddenFiles == B.FShowHiddenFiles && A.FShowSystemFiles == B.FShowSystemFiles;
+  return A.FGreetingMessage == B.FGreetingMessage && A.FAllowAnonymous == B.FAllowAnonymous &&
+         A.FReadOnly == B.FReadOnly && A.FUsername == B.FUsername && A.FPassword == B.FPassword && A.FPort == B.FPort &&
+         A.FMaxUsers == B.FMaxUsers && A.FDirList == B.FDirList && A.FShowHiddenFiles == B.FShowHiddenFiles &&
+         A.FShowSystemFiles == B.FShowSystemFiles;
 }
 
 }  // namespace
@@ -52,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const std::string input(reinterpret_cast<const char*>(AData), ASize);
   {
     platform::TSettingsStore store(file);
-    if (!store.DamagedFileName().empty() && std::filesystem::exists(file)) fuzz::Broken("damaged file left in place", input);
+    if (!store.DamagedFileName().empty() && std::filesystem::exists(file))
+      fuzz::Broken("damaged file left in place", input);
   }
   settings::TPreference loaded;
   loaded.LoadFromRegistry(settings::SettingsRootPath);

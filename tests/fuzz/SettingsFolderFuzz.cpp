@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const auto& folder = preference.FDirList.front();
   if (folder.Alias != text.substr(0, bar)) fuzz::Broken("alias not the text before the last bar", text);
   const std::string rest = text.substr(bar + 1);
-  if (rest.compare(0, folder.Path.size(), folder.Path) != 0) fuzz::Broken("path not the start of the text after the bar", text);
+  if (rest.compare(0, folder.Path.size(), folder.Path) != 0)
+    fuzz::Broken("path not the start of the text after the bar", text);
   if (folder.Path.size() > 260 * 4) fuzz::Broken("path longer than 260 characters", text);
   if (rest.size() <= 260 && folder.Path != rest) fuzz::Broken("a short path was cut", text);
   return 0;

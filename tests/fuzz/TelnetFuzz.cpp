@@ -43,7 +43,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
       }
       if (line.size() > fedSinceLine) fuzz::Broken("line longer than the bytes fed", input);
       if (result == ftp::TTelnetFilter::TResult::LineComplete) {
-        if (i == 0 || AData[i] != '\n' || AData[i - 1] != '\r') fuzz::Broken("line ended elsewhere than at CR LF", input);
+        if (i == 0 || AData[i] != '\n' || AData[i - 1] != '\r')
+          fuzz::Broken("line ended elsewhere than at CR LF", input);
         lines.push_back(line);
         line.clear();
         fedSinceLine = 0;
@@ -56,7 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
     ftp::TTelnetFilter filter;
     std::string line, answer;
     bool complete = false;
-    for (unsigned char c : std::string(input) + "\r\n") complete = filter.Feed(c, line, answer) == ftp::TTelnetFilter::TResult::LineComplete;
+    for (unsigned char c : std::string(input) + "\r\n")
+      complete = filter.Feed(c, line, answer) == ftp::TTelnetFilter::TResult::LineComplete;
     if (!complete || line != input || !answer.empty()) fuzz::Broken("plain text changed by the filter", input);
   }
 

@@ -7,7 +7,6 @@
 #include "FuzzSession.h"
 #include "ftp/HostileInputExercise.h"
 
-
 namespace {
 
 const char* const Prefixes[] = {"MDTM ", "MFMT ", "MFCT ", "MFF ", "SITE UTIME "};

@@ -42,17 +42,23 @@ INSTANTIATE_TEST_SUITE_P(
         TraceCase{"TwoReplyLinesJoinedWithoutSeparator", "192.168.0.7:50123 Sent : 220-Hello\r\n220 there\r\n",
                   TTraceEntry{Client, 50123, "Sent : 220-Hello220 there"}},
         TraceCase{"BareLineFeedStays", "192.168.0.7:50123 Recv : NOOP\n", TTraceEntry{Client, 50123, "Recv : NOOP\n"}},
-        TraceCase{"BareCarriageReturnStays", "192.168.0.7:50123 Recv : A\rB\r\n", TTraceEntry{Client, 50123, "Recv : A\rB"}},
-        TraceCase{"LineFeedBeforeCarriageReturnIsNoPair", "192.168.0.7:50123 Recv : A\n\r", TTraceEntry{Client, 50123, "Recv : A\n\r"}},
-        TraceCase{"ColonsInTheDataStay", "192.168.0.7:50123 Recv : PORT 1:2\r\n", TTraceEntry{Client, 50123, "Recv : PORT 1:2"}},
+        TraceCase{"BareCarriageReturnStays", "192.168.0.7:50123 Recv : A\rB\r\n",
+                  TTraceEntry{Client, 50123, "Recv : A\rB"}},
+        TraceCase{"LineFeedBeforeCarriageReturnIsNoPair", "192.168.0.7:50123 Recv : A\n\r",
+                  TTraceEntry{Client, 50123, "Recv : A\n\r"}},
+        TraceCase{"ColonsInTheDataStay", "192.168.0.7:50123 Recv : PORT 1:2\r\n",
+                  TTraceEntry{Client, 50123, "Recv : PORT 1:2"}},
         TraceCase{"UnknownPortIsDropped", "192.168.0.7:50124 Recv : NOOP\r\n", std::nullopt},
         TraceCase{"NoColonIsKeptWhole", "Server is up\r\n", TTraceEntry{0, 0, "Server is up"}},
         TraceCase{"NonNumberPortCountsAsZero", "::1:5000 Recv : NOOP\r\n", std::nullopt},
-        TraceCase{"PortKeepsItsLowSixteenBits", "10.0.0.1:70000 Recv : NOOP\r\n", TTraceEntry{Other, 4464, "Recv : NOOP"}},
-        TraceCase{"NegativeNumberKeepsItsLowSixteenBits", "10.0.0.1:-1 Recv : NOOP\r\n", TTraceEntry{Other, 65535, "Recv : NOOP"}},
+        TraceCase{"PortKeepsItsLowSixteenBits", "10.0.0.1:70000 Recv : NOOP\r\n",
+                  TTraceEntry{Other, 4464, "Recv : NOOP"}},
+        TraceCase{"NegativeNumberKeepsItsLowSixteenBits", "10.0.0.1:-1 Recv : NOOP\r\n",
+                  TTraceEntry{Other, 65535, "Recv : NOOP"}},
         TraceCase{"NumberBeyondThirtyTwoBitsCountsAsZero", "10.0.0.1:4294971760 Recv : NOOP\r\n", std::nullopt},
         TraceCase{"NoSpaceAfterThePort", "10.0.0.1:50123", TTraceEntry{Client, 50123, ""}},
-        TraceCase{"BracketedIPv6Client", "[2001:db8::7]:50200 Recv : EPSV\r\n", TTraceEntry{IPv6Client, 50200, "Recv : EPSV"}},
+        TraceCase{"BracketedIPv6Client", "[2001:db8::7]:50200 Recv : EPSV\r\n",
+                  TTraceEntry{IPv6Client, 50200, "Recv : EPSV"}},
         TraceCase{"BracketedNonNumberPortIsDropped", "[::1]:50123x Recv : NOOP\r\n", std::nullopt},
         TraceCase{"LatinOneTextPassesUnchanged", "192.168.0.7:50123 Recv : CWD caf\xC3\xA9\r\n",
                   TTraceEntry{Client, 50123, "Recv : CWD caf\xC3\xA9"}}),
@@ -85,7 +91,8 @@ TEST(IPv4TextTest, FormatsMostSignificantByteFirst) {
 TEST(IPv4TextTest, ReadsOnlyDottedAddresses) {
   EXPECT_EQ(ParseIPv4("192.168.0.7"), 0xC0A80007u);
   EXPECT_EQ(ParseIPv4("255.255.255.255"), 0xFFFFFFFFu);
-  for (const char* text : {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "::1", "a.b.c.d", "1..2.3", "0001.2.3.4", "-1.2.3.4"})
+  for (const char* text :
+       {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "::1", "a.b.c.d", "1..2.3", "0001.2.3.4", "-1.2.3.4"})
     EXPECT_EQ(ParseIPv4(text), std::nullopt) << text;
 }
 

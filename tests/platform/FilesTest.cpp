@@ -169,8 +169,8 @@ TEST_F(FilesTest, OpenModesTreatExistingAndMissingFilesAsDocumented) {
 TEST_F(FilesTest, SecondOpenOfALockedFileFailsAndNeverTruncatesIt) {
   FTree.WriteFile("f", "being read");
   TFileStream reader(FTree.Path("f"), TFileOpenMode::fomRead);
-  for (TFileOpenMode mode : {TFileOpenMode::fomRead, TFileOpenMode::fomCreate, TFileOpenMode::fomAppend,
-                             TFileOpenMode::fomOpenOrCreate}) {
+  for (TFileOpenMode mode :
+       {TFileOpenMode::fomRead, TFileOpenMode::fomCreate, TFileOpenMode::fomAppend, TFileOpenMode::fomOpenOrCreate}) {
     try {
       TFileStream second(FTree.Path("f"), mode);
       ADD_FAILURE() << "second open succeeded";
@@ -237,7 +237,8 @@ TEST_F(FilesTest, FailedMoveLosesNothing) {
 
 TEST_F(FilesTest, MoveEntryCopiesAcrossFileSystems) {
   const std::string other = "/dev/shm";
-  struct stat here {}, there {};
+  struct stat here {
+  }, there{};
   if (stat(FTree.Root().c_str(), &here) != 0 || stat(other.c_str(), &there) != 0 || here.st_dev == there.st_dev)
     GTEST_SKIP() << "no second file system to move to";
   FTree.MakeFolder("tree/sub");

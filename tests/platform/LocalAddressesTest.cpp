@@ -8,8 +8,8 @@ namespace kobix::platform {
 namespace {
 
 TEST(LocalAddressesTest, TheDefaultRouteInterfaceComesFirstAndLoopbackOnlyAlone) {
-  const TInterfaceAddress lo{"lo", "127.0.0.1", true}, eth0{"eth0", "192.168.0.10", false}, wlan0{"wlan0", "10.0.0.5", false},
-      wlan0b{"wlan0", "10.0.0.6", false}, docker{"docker0", "172.17.0.1", false};
+  const TInterfaceAddress lo{"lo", "127.0.0.1", true}, eth0{"eth0", "192.168.0.10", false},
+      wlan0{"wlan0", "10.0.0.5", false}, wlan0b{"wlan0", "10.0.0.6", false}, docker{"docker0", "172.17.0.1", false};
   struct Row {
     const char* Name;
     std::vector<TInterfaceAddress> List;
@@ -18,7 +18,10 @@ TEST(LocalAddressesTest, TheDefaultRouteInterfaceComesFirstAndLoopbackOnlyAlone)
   };
   const Row rows[] = {
       {"route on a later interface", {lo, docker, eth0, wlan0}, "wlan0", {"10.0.0.5", "172.17.0.1", "192.168.0.10"}},
-      {"all addresses of that interface, in list order", {eth0, wlan0, lo, wlan0b}, "wlan0", {"10.0.0.5", "10.0.0.6", "192.168.0.10"}},
+      {"all addresses of that interface, in list order",
+       {eth0, wlan0, lo, wlan0b},
+       "wlan0",
+       {"10.0.0.5", "10.0.0.6", "192.168.0.10"}},
       {"no default route: list order", {docker, lo, eth0}, "", {"172.17.0.1", "192.168.0.10"}},
       {"route on an interface without IPv4", {eth0, wlan0}, "tun0", {"192.168.0.10", "10.0.0.5"}},
       {"only loopback", {lo}, "", {"127.0.0.1"}},
@@ -59,7 +62,8 @@ TEST(LocalAddressesTest, ThisMachinesListHoldsDottedAddressesOnly) {
   for (const std::string& address : LocalIPv4Addresses()) {
     int parts[4];
     char end;
-    EXPECT_EQ(std::sscanf(address.c_str(), "%d.%d.%d.%d%c", &parts[0], &parts[1], &parts[2], &parts[3], &end), 4) << address;
+    EXPECT_EQ(std::sscanf(address.c_str(), "%d.%d.%d.%d%c", &parts[0], &parts[1], &parts[2], &parts[3], &end), 4)
+        << address;
     EXPECT_NE(address, "127.0.1.1");
   }
 }

@@ -21,7 +21,10 @@ TEST(MachineIdentityTest, FirstFileWithTextWinsWithoutItsLineBreak) {
     std::string Text;
   };
   const Row rows[] = {
-      {"first present", {path("id-newline"), path("id-plain")}, TMachineIdState::misFound, "0123456789abcdef0123456789abcdef"},
+      {"first present",
+       {path("id-newline"), path("id-plain")},
+       TMachineIdState::misFound,
+       "0123456789abcdef0123456789abcdef"},
       {"first missing", {path("none"), path("id-plain")}, TMachineIdState::misFound, "fedcba"},
       {"first empty", {path("id-empty"), path("id-plain")}, TMachineIdState::misFound, "fedcba"},
       {"none present", {path("none"), path("nothing/either")}, TMachineIdState::misMissing, ""},

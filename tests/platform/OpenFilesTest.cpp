@@ -28,11 +28,13 @@ TEST(OpenFiles, AFileInUseAdmitsNoSecondUse) {
 TEST(OpenFiles, FoldersHoldingAFileInUseAreInUseButNeighboursAreNot) {
   TOpenFiles registry;
   ASSERT_TRUE(registry.Acquire("/s/d/e/f.bin", TFileUse::Write));
-  for (const char* path : {"/s/d/e/f.bin", "/s/d/e", "/s/d/", "/s/d", "/s", "/"}) EXPECT_TRUE(registry.InUse(path)) << path;
+  for (const char* path : {"/s/d/e/f.bin", "/s/d/e", "/s/d/", "/s/d", "/s", "/"})
+    EXPECT_TRUE(registry.InUse(path)) << path;
   // Names that only begin the same sort between the folder and its contents.
   ASSERT_TRUE(registry.Acquire("/s/d-x", TFileUse::Read));
   registry.Release("/s/d-x", TFileUse::Read);
-  for (const char* path : {"/s/d-x", "/s/d/e/f", "/s/d/e/f.bin2", "/s/d/ee", "/t"}) EXPECT_FALSE(registry.InUse(path)) << path;
+  for (const char* path : {"/s/d-x", "/s/d/e/f", "/s/d/e/f.bin2", "/s/d/ee", "/t"})
+    EXPECT_FALSE(registry.InUse(path)) << path;
   bool ran = false;
   EXPECT_FALSE(registry.RunUnlessInUse({"/t", "/s/d"}, [&] { ran = true; }));
   EXPECT_FALSE(ran);

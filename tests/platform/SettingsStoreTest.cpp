@@ -99,13 +99,14 @@ TEST_F(SettingsStoreTest, KeysOpenCreateAndDelete) {
 }
 
 TEST_F(SettingsStoreTest, ValuesOfOtherKindsExistButDoNotRead) {
-  FTree.WriteFile("cfg/settings.json", R"({"values": {"Float": 1.5, "Bool": true, "Big": 4294967296, "Below": -2147483649,
+  FTree.WriteFile("cfg/settings.json",
+                  R"({"values": {"Float": 1.5, "Bool": true, "Big": 4294967296, "Below": -2147483649,
       "List": [1], "Nothing": null, "Object": {}, "Unsigned": 4000000000, "Fine": 21, "OddBytes": {"bytes": "414"},
       "BadBytes": {"bytes": "4g"}, "MoreThanBytes": {"bytes": "41", "x": 1}, "NumberBytes": {"bytes": 65}}})");
   TSettingsStore store(File());
   ASSERT_TRUE(store.OpenKey("", false));
-  for (const char* name :
-       {"Float", "Bool", "Big", "Below", "List", "Nothing", "Object", "Unsigned", "OddBytes", "BadBytes", "MoreThanBytes", "NumberBytes"}) {
+  for (const char* name : {"Float", "Bool", "Big", "Below", "List", "Nothing", "Object", "Unsigned", "OddBytes",
+                           "BadBytes", "MoreThanBytes", "NumberBytes"}) {
     SCOPED_TRACE(name);
     std::string text;
     int32_t number = 0;
@@ -129,9 +130,10 @@ TEST_F(SettingsStoreTest, ADamagedFileIsKeptAsideAndTheStoreStartsEmpty) {
   // Valid JSON nested far deeper than any store: keys in keys, and one value of nested lists.
   const std::string deepKeys = Repeated(R"({"keys": {"a": )", 100000) + "{}" + Repeated("}}", 100000);
   const std::string deepValue = R"({"values": {"x": )" + Repeated("[", 100000) + Repeated("]", 100000) + "}}";
-  for (const std::string& damaged : {std::string("{\"keys\": {\"Software\": "), std::string("not json at all"), std::string("[1, 2]"),
-                                     std::string(R"({"keys": []})"), std::string(R"({"keys": {"Software": {"values": "text"}}})"),
-                                     std::string(), deepKeys, deepValue}) {
+  for (const std::string& damaged :
+       {std::string("{\"keys\": {\"Software\": "), std::string("not json at all"), std::string("[1, 2]"),
+        std::string(R"({"keys": []})"), std::string(R"({"keys": {"Software": {"values": "text"}}})"), std::string(),
+        deepKeys, deepValue}) {
     SCOPED_TRACE(damaged.substr(0, 40));
     TTempTree tree;
     tree.WriteFile("settings.json", damaged);

@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
 #include <cstdlib>
 #include <optional>
-#include <unistd.h>
 
 namespace kobix::platform {
 namespace {
@@ -59,7 +59,8 @@ TEST(SingleInstanceTest, SharedTemporaryFolderNamesCarryTheUserId) {
   }
   for (const char* value : {static_cast<const char*>(nullptr), ""}) {
     TRuntimeFolderVariable folder(value);
-    EXPECT_EQ(RuntimeFileName("KOBIX_SERVER_MUTEX", ".lock"), "/tmp/KOBIX_SERVER_MUTEX-" + std::to_string(getuid()) + ".lock");
+    EXPECT_EQ(RuntimeFileName("KOBIX_SERVER_MUTEX", ".lock"),
+              "/tmp/KOBIX_SERVER_MUTEX-" + std::to_string(getuid()) + ".lock");
   }
 }
 

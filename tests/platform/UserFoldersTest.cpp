@@ -18,7 +18,8 @@ TEST(UserFoldersTest, TheDocumentsLineOfUserDirsNamesTheFolder) {
   };
   const Row rows[] = {
       {"under home",
-       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/바탕화면\"\nXDG_DOCUMENTS_DIR=\"$HOME/문서\"\n", "/home/me/문서"},
+       "# written by xdg-user-dirs-update\nXDG_DESKTOP_DIR=\"$HOME/바탕화면\"\nXDG_DOCUMENTS_DIR=\"$HOME/문서\"\n",
+       "/home/me/문서"},
       {"absolute", "XDG_DOCUMENTS_DIR=\"/data/docs\"", "/data/docs"},
       {"home itself", "XDG_DOCUMENTS_DIR=\"$HOME\"", "/home/me"},
       {"escaped characters", "  XDG_DOCUMENTS_DIR=\"$HOME/my \\\"docs\\\" \\$x\"", "/home/me/my \"docs\" $x"},

@@ -43,9 +43,7 @@ class ConcurrencyTest : public ::testing::Test {
     FServer.OnDisconnect = [this](TFTPServer&, ftp::TIdFTPServerContext&) { ++FDisconnects; };
   }
 
-  std::unique_ptr<TFtpTestClient> LoggedIn() {
-    return TFtpTestClient::LoggedIn(FServer.BoundPort(), "u", "p");
-  }
+  std::unique_ptr<TFtpTestClient> LoggedIn() { return TFtpTestClient::LoggedIn(FServer.BoundPort(), "u", "p"); }
 
   // Runs ABody on AThreads threads at once and joins them.
   static void OnThreads(int AThreads, const std::function<void(int)>& ABody) {
@@ -84,7 +82,8 @@ TEST_F(ConcurrencyTest, SessionsWorkWhileEverySettingIsRewritten) {
       FServer.SetMaxConnections(0);
       FServer.SetUserName("u");
       FServer.SetPassWord("p");
-      FServer.FindContextByPeerPort(static_cast<uint16_t>(i), [](ftp::TIdFTPServerContext& AContext) { (void)AContext.FUsername.size(); });
+      FServer.FindContextByPeerPort(static_cast<uint16_t>(i),
+                                    [](ftp::TIdFTPServerContext& AContext) { (void)AContext.FUsername.size(); });
       std::this_thread::yield();
     }
   });
@@ -124,7 +123,8 @@ TEST_F(ConcurrencyTest, SessionsWorkWhileEverySettingIsRewritten) {
 }
 
 TEST_F(ConcurrencyTest, AborDuringTransfersInManySessionsAtOnce) {
-  for (int i = 0; i < 6; ++i) FTree.WriteFile("music/long" + std::to_string(i) + ".bin", std::string(LongFileSize, 'l'));
+  for (int i = 0; i < 6; ++i)
+    FTree.WriteFile("music/long" + std::to_string(i) + ".bin", std::string(LongFileSize, 'l'));
   ASSERT_TRUE(FServer.StartServer());
   OnThreads(6, [&](int AIndex) {
     auto client = LoggedIn();
@@ -154,8 +154,8 @@ TEST_F(ConcurrencyTest, StartAndStopAgainAndAgainWithClientsConnected) {
     for (int i = 0; i < 6; ++i) clients.push_back(LoggedIn());
     data.push_back(test::ConnectPassive(*clients[0]));
     EXPECT_EQ(clients[0]->Command("RETR /Music/long.bin").Code, 150);  // a transfer nobody reads
-    EXPECT_EQ(clients[1]->Command("PASV").Code, 227);                   // a passive port nobody uses
-    clients[2]->SendRaw("NOO");                                         // half a line
+    EXPECT_EQ(clients[1]->Command("PASV").Code, 227);                  // a passive port nobody uses
+    clients[2]->SendRaw("NOO");                                        // half a line
     // Sessions arrive while the stop runs, too.
     std::thread late([&] {
       for (int i = 0; i < 4; ++i) {

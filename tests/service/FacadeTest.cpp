@@ -97,7 +97,8 @@ TEST_F(FacadeTest, StartOnABusyPortFailsAndLeavesItStoppedThenAFreePortWorks) {
     FServer.StartServer();
     FAIL() << "started on a port in use";
   } catch (const std::exception& error) {
-    EXPECT_EQ(error.what(), "Port " + std::to_string(holder.BoundPort()) + ": Could not bind socket. Address and port are already in use.");
+    EXPECT_EQ(error.what(), "Port " + std::to_string(holder.BoundPort()) +
+                                ": Could not bind socket. Address and port are already in use.");
   }
   EXPECT_FALSE(FServer.Active());
   FServer.SetPort(0);
@@ -135,9 +136,8 @@ TEST_F(FacadeTest, FindContextByPeerPortFindsOnlyALiveSession) {
   EXPECT_EQ(directory, "/Music/sub");
   EXPECT_EQ(peer, "127.0.0.1");
   bool secondAuthenticated = true;
-  ASSERT_TRUE(FServer.FindContextByPeerPort(LocalPort(*second), [&](ftp::TIdFTPServerContext& AContext) {
-    secondAuthenticated = AContext.FAuthenticated;
-  }));
+  ASSERT_TRUE(FServer.FindContextByPeerPort(
+      LocalPort(*second), [&](ftp::TIdFTPServerContext& AContext) { secondAuthenticated = AContext.FAuthenticated; }));
   EXPECT_FALSE(secondAuthenticated);
   // Once the session has gone it is not found any more.
   const uint16_t gone = LocalPort(*first);

@@ -153,12 +153,9 @@ TEST(FileCommandsSize, FileFolderMissing) {
     int Code;
     std::string Text;
   } cases[] = {
-      {"SIZE /A/file.txt", 213, "5"},
-      {"SIZE /A/big.bin", 213, "70000"},
-      {"SIZE A/file.txt", 213, "5"},
-      {"SIZE /A/sub", 213, "0"},
-      {"SIZE /A/missing", 550, "Not found."},
-      {"SIZE /Nope/file.txt", 550, "Access denied."},
+      {"SIZE /A/file.txt", 213, "5"},         {"SIZE /A/big.bin", 213, "70000"},
+      {"SIZE A/file.txt", 213, "5"},          {"SIZE /A/sub", 213, "0"},
+      {"SIZE /A/missing", 550, "Not found."}, {"SIZE /Nope/file.txt", 550, "Access denied."},
   };
   for (const auto& c : cases) {
     const TReply reply = client->Command(c.Line);

@@ -42,9 +42,7 @@ class TFileServerFixture {
     return client;
   }
 
-  std::unique_ptr<TFtpTestClient> LoggedIn() {
-    return TFtpTestClient::LoggedIn(Server.BoundPort(), "u", "pw");
-  }
+  std::unique_ptr<TFtpTestClient> LoggedIn() { return TFtpTestClient::LoggedIn(Server.BoundPort(), "u", "pw"); }
 
   /// Makes AFolder the session's working directory: with CWD where the server serves it, otherwise
   /// by setting the session's field between two commands (the session thread is then waiting for
@@ -54,7 +52,8 @@ class TFileServerFixture {
     if (reply.Code == 250) return;
     ASSERT_EQ(reply.Text(), "\"CWD\" Command not implemented.");
     const uint16_t port = AClient.Socket().LocalAddress().Port;
-    ASSERT_TRUE(Server.FindContextByPeerPort(port, [&](ftp::TIdFTPServerContext& AContext) { AContext.FCurrentDir = AFolder; }));
+    ASSERT_TRUE(Server.FindContextByPeerPort(
+        port, [&](ftp::TIdFTPServerContext& AContext) { AContext.FCurrentDir = AFolder; }));
   }
 
   /// Runs "SITE <ALine>".
@@ -62,11 +61,11 @@ class TFileServerFixture {
 
   kobix::test::TTempTree Tree;
   service::TFTPServer Server;
-
 };
 
 /// A UTC date-time from its fields.
-inline platform::TDateTime UTC(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond, int AMillisecond = 0) {
+inline platform::TDateTime UTC(int AYear, int AMonth, int ADay, int AHour, int AMinute, int ASecond,
+                               int AMillisecond = 0) {
   platform::TDateTime result;
   EXPECT_TRUE(platform::TryEncodeDateTime({AYear, AMonth, ADay, AHour, AMinute, ASecond, AMillisecond}, result));
   return result;

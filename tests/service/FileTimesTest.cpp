@@ -79,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
         TMdtmSetCase{"PlusMinutes", "MDTM 20200102030405+60 file.txt", UTC(2020, 1, 2, 4, 4, 5), "20200102040405"},
         TMdtmSetCase{"MinusMinutes", "MDTM 20200102030405-90 file.txt", UTC(2020, 1, 2, 1, 34, 5), "20200102013405"},
         TMdtmSetCase{"ZeroOffsetIsUTC", "MDTM 20200102030405+0 file.txt", UTC(2020, 1, 2, 3, 4, 5), "20200102030405"},
-        TMdtmSetCase{"OffsetAcrossMidnight", "MDTM 20200101000000-1 file.txt", UTC(2019, 12, 31, 23, 59, 0), "20191231235900"},
+        TMdtmSetCase{"OffsetAcrossMidnight", "MDTM 20200101000000-1 file.txt", UTC(2019, 12, 31, 23, 59, 0),
+                     "20191231235900"},
         TMdtmSetCase{"AbsolutePath", "MDTM 20200102030405+0 /A/file.txt", UTC(2020, 1, 2, 3, 4, 5), "20200102030405"}),
     ::testing::PrintToStringParamName());
 
@@ -146,11 +147,13 @@ TEST_P(MfmtTest, SetsTheUTCTimeAndEchoesIt) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MfmtTest,
-    ::testing::Values(TStampCase{"Whole", "20200102030405", UTC(2020, 1, 2, 3, 4, 5), "20200102030405"},
-                      TStampCase{"Fraction250", "20200102030405.250", UTC(2020, 1, 2, 3, 4, 5, 250), "20200102030405.250"},
-                      TStampCase{"FractionFiveIsFiveMilliseconds", "20200102030405.5", UTC(2020, 1, 2, 3, 4, 5, 5), "20200102030405.005"},
-                      TStampCase{"FractionZero", "20200102030405.000", UTC(2020, 1, 2, 3, 4, 5), "20200102030405"},
-                      TStampCase{"LeapDay", "20240229235959.999", UTC(2024, 2, 29, 23, 59, 59, 999), "20240229235959.999"}),
+    ::testing::Values(
+        TStampCase{"Whole", "20200102030405", UTC(2020, 1, 2, 3, 4, 5), "20200102030405"},
+        TStampCase{"Fraction250", "20200102030405.250", UTC(2020, 1, 2, 3, 4, 5, 250), "20200102030405.250"},
+        TStampCase{"FractionFiveIsFiveMilliseconds", "20200102030405.5", UTC(2020, 1, 2, 3, 4, 5, 5),
+                   "20200102030405.005"},
+        TStampCase{"FractionZero", "20200102030405.000", UTC(2020, 1, 2, 3, 4, 5), "20200102030405"},
+        TStampCase{"LeapDay", "20240229235959.999", UTC(2024, 2, 29, 23, 59, 59, 999), "20240229235959.999"}),
     ::testing::PrintToStringParamName());
 
 TEST_F(FileTimesTest, MfmtResolvesAgainstTheWorkingDirectory) {
@@ -162,8 +165,16 @@ TEST_F(FileTimesTest, MfmtResolvesAgainstTheWorkingDirectory) {
 // Impossible timestamps are answered with the conversion error; the session goes on and nothing
 // changes.
 TEST_F(FileTimesTest, ImpossibleTimestampsAreErrorReplies) {
-  const char* stamps[] = {"20201302030405", "20200002030405", "20200100030405", "20200230030405", "20200102250405",
-                          "20200102036005", "2020AB02030405", "abcdefghijklmn", "99999999999999", "20200102030405.1000",
+  const char* stamps[] = {"20201302030405",
+                          "20200002030405",
+                          "20200100030405",
+                          "20200230030405",
+                          "20200102250405",
+                          "20200102036005",
+                          "2020AB02030405",
+                          "abcdefghijklmn",
+                          "99999999999999",
+                          "20200102030405.1000",
                           "20200102030405.99999999999999999999"};
   for (const char* stamp : stamps) {
     for (const std::string command : {"MFMT ", "MFCT "}) {
@@ -194,16 +205,18 @@ TEST_F(FileTimesTest, CreationTimeIsRefusedByThisHost) {
 TEST_F(FileTimesTest, MffAppliesModifyAndNothingElse) {
   ExpectReply("MFF Modify=20200102030405; /A/file.txt", 213, "Modify=20200102030405; /A/file.txt");
   EXPECT_EQ(FileTime(), UTC(2020, 1, 2, 3, 4, 5));
-  ExpectReply("MFF modify=20200102030405.250;Unix.mode=0644;UNIX.owner=root;Unix.group=wheel;Win32.ea=0;Windows.lastaccesstime=20200101000000 /A/file.txt",
-              213, "Modify=20200102030405.250; /A/file.txt");
+  ExpectReply(
+      "MFF modify=20200102030405.250;Unix.mode=0644;UNIX.owner=root;Unix.group=wheel;Win32.ea=0;Windows.lastaccesstime=20200101000000 /A/file.txt",
+      213, "Modify=20200102030405.250; /A/file.txt");
   EXPECT_EQ(FileTime(), UTC(2020, 1, 2, 3, 4, 5, 250));
   ExpectReply("MFF Modify=20190101000000 /A/file.txt", 213, "Modify=20190101000000; /A/file.txt");  // no final ";"
   EXPECT_EQ(FileTime(), UTC(2019, 1, 1, 0, 0, 0));
 }
 
 TEST_F(FileTimesTest, MffWithNothingToApply) {
-  const char* arguments[] = {"Unix.mode=0644; /A/file.txt", "Modify=; /A/file.txt", "; /A/file.txt", ";;; /A/file.txt",
-                             "=20200102030405; /A/file.txt", "Bogus=1;Other=2; /A/file.txt", "/A/file.txt"};
+  const char* arguments[] = {
+      "Unix.mode=0644; /A/file.txt",  "Modify=; /A/file.txt",         "; /A/file.txt", ";;; /A/file.txt",
+      "=20200102030405; /A/file.txt", "Bogus=1;Other=2; /A/file.txt", "/A/file.txt"};
   for (const char* argument : arguments) ExpectReply(std::string("MFF ") + argument, 504, "Error in parameters to MFF");
   ExpectReply("MFF", 501, "Invalid number of arguments MFF");
   ExpectReply("MFF   ", 501, "Invalid number of arguments MFF");
@@ -236,8 +249,13 @@ TEST_F(FileTimesTest, SiteUtimeLongAndShortForms) {
 }
 
 TEST_F(FileTimesTest, SiteUtimeFormsItDoesNotKnow) {
-  const char* lines[] = {"UTIME", "UTIME /A/file.txt", "UTIME junk /A/file.txt", "UTIME /A/file.txt UTC",
-                         "UTIME /A/file.txt 20200102030405 UTC", "UTIME 20201301000000 /A/file.txt", "UTIME 2020 /A/file.txt",
+  const char* lines[] = {"UTIME",
+                         "UTIME /A/file.txt",
+                         "UTIME junk /A/file.txt",
+                         "UTIME /A/file.txt UTC",
+                         "UTIME /A/file.txt 20200102030405 UTC",
+                         "UTIME 20201301000000 /A/file.txt",
+                         "UTIME 2020 /A/file.txt",
                          "UTIME /A/file.txt 20201301000000 20200102030405 UTC"};
   for (const char* line : lines) {
     const TReply reply = Fixture.Site(*Client, line);

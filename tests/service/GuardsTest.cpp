@@ -124,8 +124,14 @@ class Links : public ::testing::Test {
 TEST_F(Links, LeadingOutsideAreRefusedLikeAnUnknownAlias) {
   auto client = Fixture.LoggedIn();
   const std::vector<std::string> refused = {
-      "CWD /A/away",         "SIZE /A/out",           "MDTM /A/out",          "DELE /A/away/outside.txt",
-      "RNFR /A/away/outside.txt", "MKD /A/away/new",  "SIZE /A/away/outside.txt", "MFMT 20200101000000 /A/out",
+      "CWD /A/away",
+      "SIZE /A/out",
+      "MDTM /A/out",
+      "DELE /A/away/outside.txt",
+      "RNFR /A/away/outside.txt",
+      "MKD /A/away/new",
+      "SIZE /A/away/outside.txt",
+      "MFMT 20200101000000 /A/out",
   };
   for (const std::string& line : refused) {
     TReply reply = client->Command(line);
@@ -152,7 +158,8 @@ TEST_F(Links, StayingInsideKeepWorkingAndListingStillShowsEveryLink) {
   char chunk[4096];
   for (size_t n; (n = data.Receive(chunk, sizeof chunk)) > 0;) names.append(chunk, n);
   EXPECT_EQ(client->ReadReply().Code, 226);
-  for (const char* name : {"out", "away", "inside", "toB", "file.txt"}) EXPECT_NE(names.find(name), std::string::npos) << name;
+  for (const char* name : {"out", "away", "inside", "toB", "file.txt"})
+    EXPECT_NE(names.find(name), std::string::npos) << name;
 }
 
 }  // namespace

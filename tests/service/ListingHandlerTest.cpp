@@ -42,7 +42,8 @@ std::set<std::string> NamesOf(const ftp::TIdFTPListOutput& AListing) {
 }
 
 const ftp::TIdFTPListOutputItem* Find(const ftp::TIdFTPListOutput& AListing, const std::string& AName) {
-  const auto found = std::find_if(AListing.begin(), AListing.end(), [&](const auto& AItem) { return AItem.FFileName == AName; });
+  const auto found =
+      std::find_if(AListing.begin(), AListing.end(), [&](const auto& AItem) { return AItem.FFileName == AName; });
   return found == AListing.end() ? nullptr : &*found;
 }
 
@@ -101,7 +102,8 @@ TEST_F(ListingHandlerTest, RootListsEveryAliasAsAFolderEvenMissingOrHidden) {
   EXPECT_EQ(missing.Month, 1);
   EXPECT_EQ(missing.Day, 1);
   EXPECT_EQ(listing[2].FSize, 0);
-  EXPECT_EQ(platform::DecodeDateTime(listing[0].FModifiedDateGMT).Year, platform::DecodeDateTime(platform::NowUTC()).Year);
+  EXPECT_EQ(platform::DecodeDateTime(listing[0].FModifiedDateGMT).Year,
+            platform::DecodeDateTime(platform::NowUTC()).Year);
 }
 
 TEST_F(ListingHandlerTest, MLSTOfTheRootDescribesTheRootWithoutSizeOrDate) {
@@ -131,8 +133,9 @@ TEST_F(ListingHandlerTest, MLSTDescribesTheEntryUnderTheFileSystemsOwnName) {
     ftp::TIdDirItemType Type;
     int64_t Size;
   };
-  for (const Case& c : {Case{"/music/a.txt/", "a.txt", ftp::ditFile, 3}, Case{"/MUSIC/sub/", "sub", ftp::ditDirectory, 0},
-                        Case{"/Music/", "music-folder", ftp::ditDirectory, 0}}) {
+  for (const Case& c :
+       {Case{"/music/a.txt/", "a.txt", ftp::ditFile, 3}, Case{"/MUSIC/sub/", "sub", ftp::ditDirectory, 0},
+        Case{"/Music/", "music-folder", ftp::ditDirectory, 0}}) {
     SCOPED_TRACE(c.Path);
     const ftp::TIdFTPListOutput listing = List(c.Path, "MLST");
     ASSERT_EQ(listing.Count(), 1u);
@@ -181,7 +184,8 @@ TEST_F(ListingHandlerTest, HiddenAndSystemEntriesFollowTheSwitchesDotEntriesAlwa
 // still left out, each file with its own size.
 TEST_F(ListingHandlerTest, ALargeFolderListsEveryEntryOnceWithItsSize) {
   constexpr int Count = 6000;
-  for (int i = 0; i < Count; ++i) FTree.WriteFile("big/f" + std::to_string(i), std::string(static_cast<size_t>(i % 5), 'x'));
+  for (int i = 0; i < Count; ++i)
+    FTree.WriteFile("big/f" + std::to_string(i), std::string(static_cast<size_t>(i % 5), 'x'));
   FTree.WriteFile("big/.hidden", "h");
   FSettings.Aliases.push_back({"Big", FTree.Path("big")});
   const ftp::TIdFTPListOutput listing = List("/Big/");

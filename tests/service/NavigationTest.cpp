@@ -33,9 +33,7 @@ class FacadeNavigationTest : public ::testing::Test {
     FServer.StartServer();
   }
 
-  std::unique_ptr<TFtpTestClient> LoggedIn() {
-    return TFtpTestClient::LoggedIn(FServer.BoundPort(), "u", "p");
-  }
+  std::unique_ptr<TFtpTestClient> LoggedIn() { return TFtpTestClient::LoggedIn(FServer.BoundPort(), "u", "p"); }
 
   // Brings the session to ADirectory with an absolute CWD ("/" needs none).
   static void GoTo(TFtpTestClient& AClient, const std::string& ADirectory) {
@@ -55,7 +53,6 @@ struct TNavigationCase {
   const char* Reply;  // the whole reply line
   const char* To;     // the working directory afterwards
 };
-
 
 // Test names must not hold a backslash (the test runner reads it as an escape), so it is shown as %5C.
 std::string Printable(std::string AText) {

@@ -45,7 +45,8 @@ class TNetworkServer {
 uint16_t PortOf(const TReply& AReply) {
   std::smatch match;
   const std::string text = AReply.Text();
-  if (std::regex_search(text, match, std::regex(R"(\(\|\|\|(\d+)\|\))"))) return static_cast<uint16_t>(std::stoi(match[1]));
+  if (std::regex_search(text, match, std::regex(R"(\(\|\|\|(\d+)\|\))")))
+    return static_cast<uint16_t>(std::stoi(match[1]));
   if (std::regex_search(text, match, std::regex(R"(\(\d+,\d+,\d+,\d+,(\d+),(\d+)\))")))
     return static_cast<uint16_t>(std::stoi(match[1]) * 256 + std::stoi(match[2]));
   throw std::runtime_error("no port in " + text);
@@ -126,15 +127,18 @@ TEST_P(PassiveAddressTest, PasvAnnouncesIt) {
   TNetworkServer server(options);
   auto client = server.LoggedIn();
   const TReply pasv = client->Command("PASV");
-  EXPECT_TRUE(std::regex_match(pasv.Lines[0], std::regex("227 Entering Passive Mode \\(" + GetParam().Announced + ",\\d+,\\d+\\)\\.")))
+  EXPECT_TRUE(std::regex_match(pasv.Lines[0],
+                               std::regex("227 Entering Passive Mode \\(" + GetParam().Announced + ",\\d+,\\d+\\)\\.")))
       << pasv.Lines[0];
-  EXPECT_TRUE(std::regex_match(client->Command("EPSV").Lines[0], std::regex(R"(229 Entering Extended Passive Mode \(\|\|\|\d+\|\))")));
+  EXPECT_TRUE(std::regex_match(client->Command("EPSV").Lines[0],
+                               std::regex(R"(229 Entering Extended Passive Mode \(\|\|\|\d+\|\))")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PassiveAddressTest,
                          ::testing::Values(TAnnounceCase{"NoneGivesTheLocalAddress", "", true, "127,0,0,1"},
                                            TAnnounceCase{"GivenToEveryClient", "203.0.113.5", false, "203,0,113,5"},
-                                           TAnnounceCase{"LoopbackClientKeepsTheLocalOne", "203.0.113.5", true, "127,0,0,1"},
+                                           TAnnounceCase{"LoopbackClientKeepsTheLocalOne", "203.0.113.5", true,
+                                                         "127,0,0,1"},
                                            TAnnounceCase{"NameOfThisHost", "localhost", false, "127,0,0,1"}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
@@ -165,14 +169,15 @@ TEST_P(IPv6Commands, AnswerAsForAnIPv6Connection) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, IPv6Commands,
-    ::testing::Values(TIPv6Case{"PasvSendsToEpsv", "PASV", "425 PASV cannot name an IPv6 address; use EPSV."},
-                      TIPv6Case{"PortSendsToEprt", "PORT 127,0,0,1,20,0", "522 Network protocol not supported, use (2)"},
-                      TIPv6Case{"EprtIPv6", "EPRT |2|::1|5000|", "200 EPRT Command successful."},
-                      TIPv6Case{"EprtSameAddressOtherText", "EPRT |2|0:0:0:0:0:0:0:1|5000|", "200 EPRT Command successful."},
-                      TIPv6Case{"EprtOtherAddress", "EPRT |2|::2|5000|",
-                                "504 Data port can only be used by the same IP address used by the control connection."},
-                      TIPv6Case{"EprtIPv4OnIPv6", "EPRT |1|127.0.0.1|5000|", "522 Network protocol mismatch, use (2)"},
-                      TIPv6Case{"EpsvIPv4OnIPv6", "EPSV 1", "522 Network protocol mismatch, use (2)"}),
+    ::testing::Values(
+        TIPv6Case{"PasvSendsToEpsv", "PASV", "425 PASV cannot name an IPv6 address; use EPSV."},
+        TIPv6Case{"PortSendsToEprt", "PORT 127,0,0,1,20,0", "522 Network protocol not supported, use (2)"},
+        TIPv6Case{"EprtIPv6", "EPRT |2|::1|5000|", "200 EPRT Command successful."},
+        TIPv6Case{"EprtSameAddressOtherText", "EPRT |2|0:0:0:0:0:0:0:1|5000|", "200 EPRT Command successful."},
+        TIPv6Case{"EprtOtherAddress", "EPRT |2|::2|5000|",
+                  "504 Data port can only be used by the same IP address used by the control connection."},
+        TIPv6Case{"EprtIPv4OnIPv6", "EPRT |1|127.0.0.1|5000|", "522 Network protocol mismatch, use (2)"},
+        TIPv6Case{"EpsvIPv4OnIPv6", "EPSV 1", "522 Network protocol mismatch, use (2)"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(IPv6Test, BothFamiliesTransferOnOnePort) {
@@ -186,7 +191,8 @@ TEST(IPv6Test, BothFamiliesTransferOnOnePort) {
   const TReply epsv = v6->Command("EPSV");
   ASSERT_EQ(epsv.Code, 229);
   {
-    platform::TSocket data = platform::TSocket::Connect({}, false, {"::1", PortOf(epsv), platform::TIPVersion::IPv6}, nullptr);
+    platform::TSocket data =
+        platform::TSocket::Connect({}, false, {"::1", PortOf(epsv), platform::TIPVersion::IPv6}, nullptr);
     EXPECT_EQ(v6->Command("RETR /A/a.txt").Code, 150);
     EXPECT_EQ(ReadAll(data), "contents of a");
     EXPECT_EQ(v6->ReadReply().Code, 226);
@@ -203,7 +209,8 @@ TEST(IPv6Test, BothFamiliesTransferOnOnePort) {
     EXPECT_EQ(v6->ReadReply().Code, 226);
   }
   // IPv4 sessions are as before.
-  EXPECT_TRUE(std::regex_match(v4->Command("PASV").Lines[0], std::regex(R"(227 Entering Passive Mode \(127,0,0,1,\d+,\d+\)\.)")));
+  EXPECT_TRUE(std::regex_match(v4->Command("PASV").Lines[0],
+                               std::regex(R"(227 Entering Passive Mode \(127,0,0,1,\d+,\d+\)\.)")));
 }
 
 TEST(LoginBanStatusTest, BanIsReportedOnce) {

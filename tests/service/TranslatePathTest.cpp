@@ -21,7 +21,9 @@ struct TranslateCase {
 
 std::ostream& operator<<(std::ostream& AOut, const TranslateCase& ACase) { return AOut << ACase.Name; }
 
-const TranslateCase Refused(const char* AName, std::string AVirtual) { return {AName, std::move(AVirtual), std::nullopt}; }
+const TranslateCase Refused(const char* AName, std::string AVirtual) {
+  return {AName, std::move(AVirtual), std::nullopt};
+}
 
 class TranslatePathTest : public ::testing::TestWithParam<TranslateCase> {
  protected:
@@ -72,14 +74,14 @@ INSTANTIATE_TEST_SUITE_P(
                       TranslateCase{"quoted_climb_within_folder", "/Music/x/'/../y", "/x/y"},
                       TranslateCase{"quoted_climb_to_folder", "/Music/'/..", ""}));
 
-INSTANTIATE_TEST_SUITE_P(
-    Traversal, TranslatePathTest,
-    ::testing::Values(Refused("quoted_climb", "/Music/'/../../etc"), Refused("quoted_climb_backslash", "/Music/'\\..\\..\\x"),
-                      Refused("double_quoted_climb", "/Music/\"/../../x\""),
-                      Refused("climb_after_names", "/Music/'a/../../b'"),
-                      Refused("climb_past_kept_component", "/Music/a/'/../../../x"),
-                      Refused("unclosed_quote_climb", "/Music/\"/..//../x"),
-                      Refused("nul_byte", std::string("/Music/a\0/../../x", 17))));
+INSTANTIATE_TEST_SUITE_P(Traversal, TranslatePathTest,
+                         ::testing::Values(Refused("quoted_climb", "/Music/'/../../etc"),
+                                           Refused("quoted_climb_backslash", "/Music/'\\..\\..\\x"),
+                                           Refused("double_quoted_climb", "/Music/\"/../../x\""),
+                                           Refused("climb_after_names", "/Music/'a/../../b'"),
+                                           Refused("climb_past_kept_component", "/Music/a/'/../../../x"),
+                                           Refused("unclosed_quote_climb", "/Music/\"/..//../x"),
+                                           Refused("nul_byte", std::string("/Music/a\0/../../x", 17))));
 
 TEST(TranslatePathRules, AliasCaseFoldingIsAsciiOnlyAndTheFirstAliasWins) {
   const TFTPDirectoryAliasList aliases{{"Müsik", "/srv/m"}, {"Dup", "/srv/first"}, {"dup", "/srv/second"}};

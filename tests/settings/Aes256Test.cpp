@@ -29,7 +29,8 @@ TEST(Aes256Test, EncryptsAndDecryptsTheStandardsExampleBlock) {
 // OpenSSL's AES-256-ECB without padding, over data of whole blocks.
 std::string OpenSslEcb(const std::string& AData, const std::string& AKey32) {
   std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)> context(EVP_CIPHER_CTX_new(), EVP_CIPHER_CTX_free);
-  EVP_EncryptInit_ex(context.get(), EVP_aes_256_ecb(), nullptr, reinterpret_cast<const unsigned char*>(AKey32.data()), nullptr);
+  EVP_EncryptInit_ex(context.get(), EVP_aes_256_ecb(), nullptr, reinterpret_cast<const unsigned char*>(AKey32.data()),
+                     nullptr);
   EVP_CIPHER_CTX_set_padding(context.get(), 0);
   std::string out(AData.size() + 16, '\0');
   int length = 0, last = 0;
@@ -51,8 +52,8 @@ TEST(Aes256Test, StringsEncryptAsOpenSslsEcbWithZeroPaddingAndKeysCutOrFilledTo3
   struct Row {
     size_t KeyLength, DataLength;
   };
-  for (const Row row : {Row{32, 16}, Row{32, 64}, Row{32, 5}, Row{32, 17}, Row{27, 36}, Row{0, 16}, Row{1, 33}, Row{48, 48},
-                        Row{100, 160}}) {
+  for (const Row row : {Row{32, 16}, Row{32, 64}, Row{32, 5}, Row{32, 17}, Row{27, 36}, Row{0, 16}, Row{1, 33},
+                        Row{48, 48}, Row{100, 160}}) {
     SCOPED_TRACE(::testing::Message() << "key " << row.KeyLength << ", data " << row.DataLength);
     const std::string key = RandomBytes(generator, row.KeyLength);
     const std::string data = RandomBytes(generator, row.DataLength);

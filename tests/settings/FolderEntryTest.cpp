@@ -23,7 +23,8 @@ std::string Repeat(const std::string& AText, int ATimes) {
 class FolderEntryTest : public ::testing::TestWithParam<TFolderEntryRow> {};
 
 TEST_P(FolderEntryTest, ChecksInOrder) {
-  EXPECT_EQ(CheckFolderEntry(GetParam().Alias, GetParam().Path), GetParam().Fault) << GetParam().Alias << " | " << GetParam().Path;
+  EXPECT_EQ(CheckFolderEntry(GetParam().Alias, GetParam().Path), GetParam().Fault)
+      << GetParam().Alias << " | " << GetParam().Path;
 }
 
 INSTANTIATE_TEST_SUITE_P(

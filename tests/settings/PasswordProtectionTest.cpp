@@ -16,7 +16,7 @@ TEST(PasswordProtectionTest, PasswordsRoundTripInWholeBlocksOfUpperCaseHex) {
       {"exactly16bytes!!", 32},
       {"seventeen bytes!!", 64},
       {"thirty-two bytes long, exactly!!", 64},
-      {"비밀번호", 32},         // 12 bytes of UTF-8
+      {"비밀번호", 32},              // 12 bytes of UTF-8
       {"한글 비밀번호 입니다", 64},  // 27 bytes
   };
   for (const Row& row : rows) {
@@ -48,8 +48,16 @@ TEST(PasswordProtectionTest, MalformedHexDecryptsWhatItsWellFormedPairsGive) {
     std::string Bytes;
   };
   const Row rows[] = {
-      {"414", "A"},           {"41G242", "AB"},  {"4 4142", "AB"},  {"GG", ""},
-      {"4", ""},              {"41-", "A"},      {"0x41", "A"},     {"\xc3\xa9" "41", "A"},
+      {"414", "A"},
+      {"41G242", "AB"},
+      {"4 4142", "AB"},
+      {"GG", ""},
+      {"4", ""},
+      {"41-", "A"},
+      {"0x41", "A"},
+      {"\xc3\xa9"
+       "41",
+       "A"},
   };
   for (const Row& row : rows) EXPECT_EQ(HexToString(row.Text), row.Bytes) << row.Text;
 
@@ -57,7 +65,8 @@ TEST(PasswordProtectionTest, MalformedHexDecryptsWhatItsWellFormedPairsGive) {
   EXPECT_EQ(DecryptPassword(stored + "7"), "secret");
   EXPECT_EQ(DecryptPassword(stored.substr(0, 16) + "zz" + stored.substr(16)), "secret");
   // Fewer bytes than a block, or any text at all: some password, never a crash.
-  for (const std::string& text : {stored.substr(0, 10), std::string("xyz"), std::string(1001, 'F'), std::string("\0\0", 2)})
+  for (const std::string& text :
+       {stored.substr(0, 10), std::string("xyz"), std::string(1001, 'F'), std::string("\0\0", 2)})
     EXPECT_LE(DecryptPassword(text).size(), 16 * (text.size() / 32 + 1));
 }
 

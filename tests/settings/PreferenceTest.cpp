@@ -126,9 +126,10 @@ TEST_F(PreferenceTest, AFolderTextSplitsAtTheLastBarAndItsPathIsCutAt260Characte
 TEST_F(PreferenceTest, FoldersLoadInStoreOrderAndUnusableOnesAreSkipped) {
   Store(
       [](platform::TSettingsStore& AStore) {
-        for (int i = 1; i <= 11; ++i) AStore.WriteString("Dir" + std::to_string(i), "F" + std::to_string(i) + "|/f" + std::to_string(i));
-        AStore.WriteInteger("Dir12", 7);              // not text: skipped
-        AStore.WriteString("Dir13", "no bar");        // no "|": ignored
+        for (int i = 1; i <= 11; ++i)
+          AStore.WriteString("Dir" + std::to_string(i), "F" + std::to_string(i) + "|/f" + std::to_string(i));
+        AStore.WriteInteger("Dir12", 7);               // not text: skipped
+        AStore.WriteString("Dir13", "no bar");         // no "|": ignored
         AStore.WriteString("Anything", "Last|/last");  // names are not interpreted
       },
       "Folders");
@@ -159,7 +160,8 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   saved.FMaxUsers = 5;
   saved.FShowHiddenFiles = true;
   saved.FShowSystemFiles = true;
-  saved.FDirList = {{"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}, {"문서", "/home/me/\xb9\xae\xbc\xad"}};
+  saved.FDirList = {
+      {"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}, {"문서", "/home/me/\xb9\xae\xbc\xad"}};
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
 
   const TPreference loaded = Loaded();
@@ -236,8 +238,9 @@ TEST_F(PreferenceTest, ADamagedStoreLoadsTheDefaultsAndIsKept) {
   EXPECT_EQ(preference.FDirList, (TFolders{{"Home", HomeFolder()}}));
   bool kept = false;
   for (const auto& entry : std::filesystem::directory_iterator(FTree.Path("config/KOBIXServer")))
-    kept = kept || (entry.path().filename().string().rfind("settings.json.damaged-", 0) == 0 &&
-                    FTree.ReadFile("config/KOBIXServer/" + entry.path().filename().string()) == "{\"keys\": {\"Software\": {");
+    kept = kept ||
+           (entry.path().filename().string().rfind("settings.json.damaged-", 0) == 0 &&
+            FTree.ReadFile("config/KOBIXServer/" + entry.path().filename().string()) == "{\"keys\": {\"Software\": {");
   EXPECT_TRUE(kept);
 }
 

@@ -19,7 +19,8 @@ class UserSettingsFixture : public ::testing::Test {
   /// Writes values straight into the store under the settings key (or a sub-key of it).
   void Store(const std::function<void(platform::TSettingsStore&)>& AWrite, const std::string& ASubKey = "") const {
     platform::TSettingsStore store;
-    ASSERT_TRUE(store.OpenKey(ASubKey.empty() ? SettingsRootPath : std::string(SettingsRootPath) + "\\" + ASubKey, true));
+    ASSERT_TRUE(
+        store.OpenKey(ASubKey.empty() ? SettingsRootPath : std::string(SettingsRootPath) + "\\" + ASubKey, true));
     AWrite(store);
     ASSERT_TRUE(store.Flush());
   }

@@ -68,7 +68,8 @@ class InstanceTest : public QObject {
     QVERIFY(QDir(FRoot.path()).mkpath("config/KOBIXServer"));
     QFile settings(FRoot.filePath("config/KOBIXServer/settings.json"));
     QVERIFY(settings.open(QIODevice::WriteOnly));
-    settings.write(R"({"keys": {"Software": {"keys": {"Brantix": {"keys": {"KOBIXServer": {"values": {"Port": 2121}}}}}}}})");
+    settings.write(
+        R"({"keys": {"Software": {"keys": {"Brantix": {"keys": {"KOBIXServer": {"values": {"Port": 2121}}}}}}}})");
     settings.close();
 
     StartProgram(FFirst);

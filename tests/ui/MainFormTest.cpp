@@ -27,7 +27,9 @@ namespace {
 // keeps a broken build from hanging; the checks never depend on how long anything takes.
 constexpr int WaitBound = 60000;
 
-QString Cell(const QTreeView& AView, int ARow, int AColumn) { return AView.model()->index(ARow, AColumn).data().toString(); }
+QString Cell(const QTreeView& AView, int ARow, int AColumn) {
+  return AView.model()->index(ARow, AColumn).data().toString();
+}
 
 QStringList Column(const QTreeView& AView, int AColumn) {
   QStringList texts;
@@ -168,7 +170,8 @@ class MainFormTest : public QObject {
     // Large captioned buttons, each with an image of its own for the disabled state.
     auto* toolBar = Form().findChild<QToolBar*>("ToolBar");
     QVERIFY(toolBar);
-    QCOMPARE(toolBar->actions(), QList<QAction*>({Form().StartAction(), Form().StopAction(), Form().PreferencesAction()}));
+    QCOMPARE(toolBar->actions(),
+             QList<QAction*>({Form().StartAction(), Form().StopAction(), Form().PreferencesAction()}));
     QCOMPARE(toolBar->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
     QCOMPARE(toolBar->iconSize(), QSize(32, 32));
     for (QAction* action : toolBar->actions()) {
@@ -208,7 +211,8 @@ class MainFormTest : public QObject {
     QVERIFY(!Form().Server().Active());
     QVERIFY(Form().StartAction()->isEnabled());
     QTRY_COMPARE_WITH_TIMEOUT(Logs().model()->rowCount(), 3, WaitBound);
-    QCOMPARE(Column(Logs(), 2), QStringList({"Starting KOBIX server.", "Server started successfully.", "Stopping KOBIX server."}));
+    QCOMPARE(Column(Logs(), 2),
+             QStringList({"Starting KOBIX server.", "Server started successfully.", "Stopping KOBIX server."}));
     QCOMPARE(Cell(Logs(), 0, 0), QString());  // no client: address and port stay empty
     QCOMPARE(Cell(Logs(), 0, 1), QString());
   }
@@ -244,7 +248,8 @@ class MainFormTest : public QObject {
 
     // A status text is kept whole, with no client, even one that looks like a trace line.
     Form().Server().OnStatus(Form().Server(), 0, "127.0.0.1:" + std::to_string(client.Port()) + " Listening");
-    QTRY_COMPARE_WITH_TIMEOUT(Column(Logs(), 2).last(), QString("127.0.0.1:%1 Listening").arg(client.Port()), WaitBound);
+    QTRY_COMPARE_WITH_TIMEOUT(Column(Logs(), 2).last(), QString("127.0.0.1:%1 Listening").arg(client.Port()),
+                              WaitBound);
     QCOMPARE(Cell(Logs(), Logs().model()->rowCount() - 1, 1), QString());
   }
 
@@ -288,8 +293,8 @@ class MainFormTest : public QObject {
     QTest::addColumn<bool>("ofTheClient");
     QTest::addColumn<QString>("text");
     QTest::newRow("command") << "127.0.0.1:%1 Recv : NOOP\r\n" << true << true << "Recv : NOOP";
-    QTest::newRow("two reply lines in one write") << "127.0.0.1:%1 Sent : 211-Features\r\n211 End\r\n" << true << true
-                                                  << "Sent : 211-Features211 End";
+    QTest::newRow("two reply lines in one write") << "127.0.0.1:%1 Sent : 211-Features\r\n211 End\r\n"
+                                                  << true << true << "Sent : 211-Features211 End";
     QTest::newRow("bare line feed stays") << "127.0.0.1:%1 Recv : NOOP\n" << true << true << "Recv : NOOP\n";
     QTest::newRow("status line") << "127.0.0.1:%1 Stat Disconnected.\r\n" << true << true << "Stat Disconnected.";
     QTest::newRow("unknown port is dropped") << "127.0.0.1:1 Recv : NOOP\r\n" << false << false << "";
@@ -349,7 +354,7 @@ class MainFormTest : public QObject {
     QCoreApplication::processEvents();
     QCOMPARE(Form().CurrentFilterPort(), firstPort);
     QVERIFY(Users().selectionModel()->selectedRows().isEmpty());  // no other client's row instead
-    QVERIFY(Logs().model()->rowCount() >= 4);  // its "Disconnected." line may or may not be kept
+    QVERIFY(Logs().model()->rowCount() >= 4);                     // its "Disconnected." line may or may not be kept
     QCOMPARE(Cell(Logs(), 0, 2), QString("Recv : NOOP"));
     QCOMPARE(Cell(Logs(), 2, 2), QString("Recv : SYST"));
     for (const QString& port : Column(Logs(), 1)) QCOMPARE(port, QString::number(firstPort));
@@ -387,7 +392,8 @@ class MainFormTest : public QObject {
     QVERIFY(!Form().StopAction()->isEnabled());
 
     const QString error =
-        QString("Server exception with \"Port %1: Could not bind socket. Address and port are already in use.\"").arg(holder.serverPort());
+        QString("Server exception with \"Port %1: Could not bind socket. Address and port are already in use.\"")
+            .arg(holder.serverPort());
     QCOMPARE(StoredTexts(Form().Logs()), QStringList({"Starting KOBIX server.", error}));
     QTRY_COMPARE_WITH_TIMEOUT(Logs().model()->rowCount(), 2, WaitBound);
     QCoreApplication::processEvents();
@@ -413,7 +419,8 @@ class MainFormTest : public QObject {
     constexpr int Late = 10;
     const auto addFromAThread = [this](const std::string& AName) {
       std::thread([this, AName] {
-        for (int i = 0; i < Late; ++i) Form().AddLogEntry(1, static_cast<uint16_t>(1 + i % 2), AName + std::to_string(i));
+        for (int i = 0; i < Late; ++i)
+          Form().AddLogEntry(1, static_cast<uint16_t>(1 + i % 2), AName + std::to_string(i));
       }).join();
     };
     for (uint16_t lastPort : {uint16_t(0), uint16_t(1)}) {
@@ -424,7 +431,8 @@ class MainFormTest : public QObject {
       for (int t = 0; t < Threads; ++t)
         threads.emplace_back([this, t, &running] {
           for (int i = 0; i < EntriesPerThread; ++i)
-            Form().AddLogEntry(0x7F000001, static_cast<uint16_t>(1 + t % 2), std::to_string(t) + "-" + std::to_string(i));
+            Form().AddLogEntry(0x7F000001, static_cast<uint16_t>(1 + t % 2),
+                               std::to_string(t) + "-" + std::to_string(i));
           --running;
         });
       for (int round = 0; running > 0 || round < 3; ++round) {
@@ -459,7 +467,8 @@ class MainFormTest : public QObject {
       QVERIFY(!Form().Server().Active());
       QVERIFY(Form().StartAction()->isEnabled());
       QCOMPARE(StoredTexts(Form().Logs()),
-               QStringList({"Starting KOBIX server.", QString("Server exception with \"Port %1 is not a TCP port (0 to 65535).\"").arg(port)}));
+               QStringList({"Starting KOBIX server.",
+                            QString("Server exception with \"Port %1 is not a TCP port (0 to 65535).\"").arg(port)}));
     }
   }
 

@@ -23,7 +23,8 @@ class AboutFormTest : public ::testing::Test {
   void Mouse(QWidget* AReceiver, QEvent::Type AType, QPoint AScreen) {
     const Qt::MouseButtons held = AType == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::MouseButtons(Qt::LeftButton);
     const Qt::MouseButton button = AType == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
-    QMouseEvent event(AType, QPointF(AReceiver->mapFromGlobal(AScreen)), QPointF(AScreen), button, held, Qt::NoModifier);
+    QMouseEvent event(AType, QPointF(AReceiver->mapFromGlobal(AScreen)), QPointF(AScreen), button, held,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(AReceiver, &event);
   }
   void Key(int AKey) {
@@ -125,9 +126,17 @@ TEST_F(AboutFormTest, WindowShowsTheBuildsVersion) {
 
 TEST(AboutVersionText, FourDecimalNumbersOrNothing) {
   const std::vector<std::pair<QString, QString>> cases = {
-      {"1.0.0.3", "1.0.0.3"}, {"0.1.0", "0.1.0.0"}, {"2", "2.0.0.0"},   {"01.002.3.4", "1.2.3.4"},
-      {"", ""},               {"1.2.3.4.5", ""},    {"1.x.3", ""},      {"1..3", ""},
-      {"65535.0.0.70000", ""}, {"+1.0", ""},        {"65535.65535.65535.65535", "65535.65535.65535.65535"},
+      {"1.0.0.3", "1.0.0.3"},
+      {"0.1.0", "0.1.0.0"},
+      {"2", "2.0.0.0"},
+      {"01.002.3.4", "1.2.3.4"},
+      {"", ""},
+      {"1.2.3.4.5", ""},
+      {"1.x.3", ""},
+      {"1..3", ""},
+      {"65535.0.0.70000", ""},
+      {"+1.0", ""},
+      {"65535.65535.65535.65535", "65535.65535.65535.65535"},
   };
   for (const auto& [build, shown] : cases) EXPECT_EQ(TAboutForm::VersionText(build), shown) << build.toStdString();
 }

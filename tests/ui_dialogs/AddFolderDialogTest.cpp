@@ -1,7 +1,7 @@
 #include "ui/AddFolderDialog.h"
 
-#include "common/TempTree.h"
 #include "TestDialogHost.h"
+#include "common/TempTree.h"
 
 #include <gtest/gtest.h>
 
@@ -55,7 +55,7 @@ class AddFolderDialogTest : public ::testing::Test {
 struct TEntryCase {
   const char* Name;
   QString Alias;
-  QString Path;  // "@" stands for the temporary tree's root
+  QString Path;     // "@" stands for the temporary tree's root
   QString Message;  // empty: accepted
 };
 

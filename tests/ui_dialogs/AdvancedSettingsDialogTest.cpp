@@ -1,8 +1,8 @@
 // The advanced settings dialog: it shows the stored values, OK writes what the controls hold into
 // the settings and the store, a reversed port range is refused, and cancel changes nothing.
 
-#include "settings/UserSettingsFixture.h"
 #include "TestDialogHost.h"
+#include "settings/UserSettingsFixture.h"
 #include "ui/AdvancedSettingsDialog.h"
 
 #include <QCheckBox>

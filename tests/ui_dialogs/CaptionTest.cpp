@@ -1,6 +1,6 @@
+#include "TestDialogHost.h"
 #include "settings/IPAddrMonUnit.h"
 #include "settings/PreferenceUnit.h"
-#include "TestDialogHost.h"
 #include "ui/AboutForm.h"
 #include "ui/AddFolderDialog.h"
 #include "ui/PreferenceForm.h"
@@ -45,10 +45,12 @@ TEST(CaptionTest, EveryWindowShowsItsCaptionAlone) {
       {QStringLiteral("설정"), [&] { return std::make_unique<TPreferenceForm>(nullptr, preference, monitor, host); }},
       {QStringLiteral("경로추가"), [&] { return std::make_unique<TAddFolderDialog>(nullptr, host); }},
       {QStringLiteral("KOBIX Server는"), [&] { return std::make_unique<TAboutForm>(nullptr, host); }},
-      {QStringLiteral("KOBIX Server"), [] {
+      {QStringLiteral("KOBIX Server"),
+       [] {
          return std::make_unique<QMessageBox>(QMessageBox::Information, QStringLiteral("KOBIX Server"), QString());
        }},
-      {QStringLiteral("폴더를 선택하세요."), [] {
+      {QStringLiteral("폴더를 선택하세요."),
+       [] {
          auto chooser = std::make_unique<QFileDialog>(nullptr, QStringLiteral("폴더를 선택하세요."));
          return std::unique_ptr<QWidget>(std::move(chooser));
        }},
@@ -64,7 +66,8 @@ TEST(CaptionTest, EveryWindowShowsItsCaptionAlone) {
 // Qt's own texts in Korean, from Debian's Qt translations: the buttons of message boxes and the
 // labels of the folder chooser.
 TEST(CaptionTest, QtsOwnTextsAreKorean) {
-  QMessageBox box(QMessageBox::Question, QStringLiteral("KOBIX Server"), QStringLiteral("?"), QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+  QMessageBox box(QMessageBox::Question, QStringLiteral("KOBIX Server"), QStringLiteral("?"),
+                  QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
   EXPECT_EQ(box.button(QMessageBox::Ok)->text(), QStringLiteral("확인"));
   EXPECT_EQ(box.button(QMessageBox::Yes)->text(), QStringLiteral("예(&Y)"));
   EXPECT_EQ(box.button(QMessageBox::No)->text(), QStringLiteral("아니요(&N)"));
@@ -75,7 +78,8 @@ TEST(CaptionTest, QtsOwnTextsAreKorean) {
   QStringList labels;
   for (const QLabel* label : chooser.findChildren<QLabel*>()) labels << label->text();
   EXPECT_FALSE(labels.contains(QStringLiteral("Look in:"))) << labels.join('|').toStdString();
-  for (const QPushButton* button : chooser.findChildren<QPushButton*>()) EXPECT_NE(button->text(), QStringLiteral("&Choose"));
+  for (const QPushButton* button : chooser.findChildren<QPushButton*>())
+    EXPECT_NE(button->text(), QStringLiteral("&Choose"));
 }
 
 }  // namespace

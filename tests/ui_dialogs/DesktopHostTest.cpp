@@ -22,8 +22,10 @@ void AnswerNextModal(std::function<void(QWidget&)> AAnswer, int ATurnsLeft = 100
       AAnswer(*modal);
       return;
     }
-    if (ATurnsLeft > 0) AnswerNextModal(std::move(AAnswer), ATurnsLeft - 1);
-    else ADD_FAILURE() << "no modal window came up";
+    if (ATurnsLeft > 0)
+      AnswerNextModal(std::move(AAnswer), ATurnsLeft - 1);
+    else
+      ADD_FAILURE() << "no modal window came up";
   });
 }
 

@@ -54,18 +54,12 @@ TEST_F(PreferenceFormFillTest, UserLimitOutsideItsRangeIsPulledToTheNearestBound
 
 TEST_F(PreferenceFormFillTest, StoredAddressFillsTheFourFields) {
   const std::vector<std::pair<std::string, QStringList>> cases = {
-      {"192.168.0.10", {"192", "168", "0", "10"}},
-      {"10.0.0", {"127", "0", "0", "1"}},
-      {"1.2.3.4.5", {"127", "0", "0", "1"}},
-      {"...", {"127", "0", "0", "1"}},
-      {"1..2.3.4", {"1", "2", "3", "4"}},
-      {".1.2.3.4.", {"1", "2", "3", "4"}},
-      {" 1.  2.3.4", {"1", "2", "3", "4"}},
-      {"1. .2.3.4", {"1", "2", "3", "4"}},
-      {"007.08.300.1", {"7", "8", "300", "1"}},
-      {"a.b.1.2", {"0", "0", "1", "2"}},
-      {"99999999999.1.1.1", {"0", "1", "1", "1"}},
-      {"+5.-1.2.3", {"5", "-1", "2", "3"}},
+      {"192.168.0.10", {"192", "168", "0", "10"}}, {"10.0.0", {"127", "0", "0", "1"}},
+      {"1.2.3.4.5", {"127", "0", "0", "1"}},       {"...", {"127", "0", "0", "1"}},
+      {"1..2.3.4", {"1", "2", "3", "4"}},          {".1.2.3.4.", {"1", "2", "3", "4"}},
+      {" 1.  2.3.4", {"1", "2", "3", "4"}},        {"1. .2.3.4", {"1", "2", "3", "4"}},
+      {"007.08.300.1", {"7", "8", "300", "1"}},    {"a.b.1.2", {"0", "0", "1", "2"}},
+      {"99999999999.1.1.1", {"0", "1", "1", "1"}}, {"+5.-1.2.3", {"5", "-1", "2", "3"}},
       {"1.2.3.4 ", {"1", "2", "3", "0"}},  // only leading blanks are passed over
       {"1.2.3 4.5", {"1", "2", "0", "5"}},
   };
@@ -155,22 +149,38 @@ struct TCaption {
 TEST_F(PreferenceFormFillTest, CaptionsAndMnemonics) {
   Open();
   const std::vector<TCaption> labels = {
-      {"Label1", "서버로 사용할 IP 주소(&C) "}, {"Label2", "서버 환영 메시지(&S) "}, {"Label4", "아이디(&N)"},
-      {"Label5", "비밀번호(&P)"},               {"Label3", "포트(&O)"},               {"Edit9", "허용인원(&M)"},
-      {"Label10", "홈 디렉토리 설정(&B)"},      {"Label6", "."},
+      {"Label1", "서버로 사용할 IP 주소(&C) "},
+      {"Label2", "서버 환영 메시지(&S) "},
+      {"Label4", "아이디(&N)"},
+      {"Label5", "비밀번호(&P)"},
+      {"Label3", "포트(&O)"},
+      {"Edit9", "허용인원(&M)"},
+      {"Label10", "홈 디렉토리 설정(&B)"},
+      {"Label6", "."},
   };
-  for (const TCaption& label : labels) EXPECT_EQ(Get<QLabel>(label.Name)->text(), QString::fromUtf8(label.Text)) << label.Name;
+  for (const TCaption& label : labels)
+    EXPECT_EQ(Get<QLabel>(label.Name)->text(), QString::fromUtf8(label.Text)) << label.Name;
   const std::vector<TCaption> buttons = {
-      {"ButtonIdentifyIP", "내 IP 확인"},      {"CheckBoxShowPassword", "비밀번호 보이기"}, {"CheckReadOnly", "읽기만 허용(&Y)"},
-      {"CheckBoxShowHiddenFiles", "숨김파일 표시(&H)"}, {"CheckBoxShowSystemFiles", "시스템파일 표시(&T)"},
-      {"ButtonAddFolder", "추가(&A)"},         {"ButtonDeleteFolder", "삭제(&D)"},        {"ButtonOk", "확인"},
+      {"ButtonIdentifyIP", "내 IP 확인"},
+      {"CheckBoxShowPassword", "비밀번호 보이기"},
+      {"CheckReadOnly", "읽기만 허용(&Y)"},
+      {"CheckBoxShowHiddenFiles", "숨김파일 표시(&H)"},
+      {"CheckBoxShowSystemFiles", "시스템파일 표시(&T)"},
+      {"ButtonAddFolder", "추가(&A)"},
+      {"ButtonDeleteFolder", "삭제(&D)"},
+      {"ButtonOk", "확인"},
       {"ButtonCancel", "취소"},
   };
   for (const TCaption& button : buttons)
     EXPECT_EQ(Get<QAbstractButton>(button.Name)->text(), QString::fromUtf8(button.Text)) << button.Name;
   const std::vector<std::pair<const char*, const char*>> buddies = {
-      {"Label1", "EditIP1"},         {"Label2", "EditServerMessage"}, {"Label4", "EditUserName"},         {"Label5", "EditPassword"},
-      {"Label3", "EditPort"},        {"Edit9", "SpinEditMaxUsers"},   {"Label10", "DirectoryListView"},
+      {"Label1", "EditIP1"},
+      {"Label2", "EditServerMessage"},
+      {"Label4", "EditUserName"},
+      {"Label5", "EditPassword"},
+      {"Label3", "EditPort"},
+      {"Edit9", "SpinEditMaxUsers"},
+      {"Label10", "DirectoryListView"},
   };
   for (const auto& [label, buddy] : buddies) EXPECT_EQ(Get<QLabel>(label)->buddy(), Get<QWidget>(buddy)) << label;
   EXPECT_TRUE(Get<QPushButton>("ButtonOk")->isDefault());
@@ -186,7 +196,8 @@ TEST_F(PreferenceFormFillTest, AddressAndPortFieldsTakeOnlyDigits) {
     SCOPED_TRACE(name);
     const QValidator* validator = Get<QLineEdit>(name)->validator();
     ASSERT_NE(validator, nullptr);
-    for (const auto& [typed, taken] : std::vector<std::pair<QString, bool>>{{"0123", true}, {"", true}, {"1a", false}, {"-1", false}, {" 1", false}, {"1.2", false}}) {
+    for (const auto& [typed, taken] : std::vector<std::pair<QString, bool>>{
+             {"0123", true}, {"", true}, {"1a", false}, {"-1", false}, {" 1", false}, {"1.2", false}}) {
       QString text = typed;
       int position = int(text.size());
       EXPECT_EQ(validator->validate(text, position) != QValidator::Invalid, taken) << typed.toStdString();

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "TestDialogHost.h"
 #include "settings/IPAddrMonUnit.h"
 #include "settings/UserSettingsFixture.h"
-#include "TestDialogHost.h"
 #include "ui/PreferenceForm.h"
 
 #include <QCheckBox>
@@ -60,7 +60,8 @@ class PreferenceFormFixture : public settings::UserSettingsFixture {
   QStringList Rows() const {
     auto* list = Get<QTableWidget>("DirectoryListView");
     QStringList rows;
-    for (int row = 0; row < list->rowCount(); ++row) rows.append(list->item(row, 0)->text() + u'|' + list->item(row, 1)->text());
+    for (int row = 0; row < list->rowCount(); ++row)
+      rows.append(list->item(row, 0)->text() + u'|' + list->item(row, 1)->text());
     return rows;
   }
 

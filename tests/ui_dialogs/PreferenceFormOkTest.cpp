@@ -162,9 +162,9 @@ TEST_F(PreferenceFormOkTest, OkWritesEveryFieldAndSavesTheStore) {
 
 TEST_F(PreferenceFormOkTest, PortTextBecomesTheStoredPort) {
   const std::vector<std::tuple<QString, QString, int>> cases = {
-      {"", "21", 21},                  // an empty field is filled with 21
+      {"", "21", 21},                      // an empty field is filled with 21
       {"99999999999", "99999999999", 21},  // not a 32-bit integer
-      {"70000", "70000", 70000},       // no range check
+      {"70000", "70000", 70000},           // no range check
       {"0", "0", 0},
       {"021", "021", 21},
   };
@@ -215,8 +215,8 @@ TEST_F(PreferenceFormOkTest, AStoreThatCannotBeWrittenIsSaid) {
   test::TScopedVariable config("XDG_CONFIG_HOME", FTree.Path("not-a-folder"));
   Open();
   Get<QPushButton>("ButtonOk")->click();
-  EXPECT_EQ(FHost.MessageTexts(),
-            std::vector<QString>{QStringLiteral("설정을 저장하지 못했습니다.\n바뀐 설정은 프로그램을 마칠 때까지만 쓰입니다.")});
+  EXPECT_EQ(FHost.MessageTexts(), std::vector<QString>{QStringLiteral(
+                                      "설정을 저장하지 못했습니다.\n바뀐 설정은 프로그램을 마칠 때까지만 쓰입니다.")});
   EXPECT_EQ(FForm->result(), QDialog::Accepted);  // the settings in memory are changed and used
 }
 

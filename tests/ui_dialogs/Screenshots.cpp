@@ -42,7 +42,8 @@ int WriteScreenshots(const char* AFolder) {
   preference.FPassword = "vorpalgrind";
   preference.FPort = 21;
   preference.FMaxUsers = 3;
-  preference.FDirList = {{"Home", "/home/jiwoo/Documents/KOBIXServer"}, {"음악", "/home/jiwoo/Music"}, {"Photos", "/srv/photos"}};
+  preference.FDirList = {
+      {"Home", "/home/jiwoo/Documents/KOBIXServer"}, {"음악", "/home/jiwoo/Music"}, {"Photos", "/srv/photos"}};
   settings::TIdIPAddrMon monitor;
   monitor.SetAddressSource([] { return std::vector<std::string>{"192.168.0.10"}; });
 

@@ -6,9 +6,9 @@
 #include <QUrl>
 
 #include <deque>
-#include <ostream>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <vector>
 
 // Failures show texts as text.

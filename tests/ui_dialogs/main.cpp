@@ -31,7 +31,8 @@ int main(int argc, char** argv) {
   PreviousHandler = qInstallMessageHandler(DropSizeHintWarnings);
   QApplication application(argc, argv);
   kobix::ui::SetUpApplication(application);  // as kobix-server sets it up: captions and Qt's texts as users see them
-  if (const char* folder = std::getenv("KOBIX_SCREENSHOTS"); folder && *folder) return kobix::ui::WriteScreenshots(folder);
+  if (const char* folder = std::getenv("KOBIX_SCREENSHOTS"); folder && *folder)
+    return kobix::ui::WriteScreenshots(folder);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
