@@ -6,8 +6,11 @@
 #
 # Usage: bench/bulk.sh [--serverd NAME=PATH]... [--only vsftpd,pure-ftpd,proftpd,pyftpdlib]
 #                      [--runs 7] [--workloads ceiling,retr,stor,par5] [--client PATH] [--out FILE]
+#                      [--serverd-args "--shared-reads"]   (added to every kobix-serverd command line)
 #   retr  RETR of a 1 GiB file      stor  STOR of 1 GiB from memory
+#   allo  the same STOR after ALLO announced its size
 #   par5  five sessions at once, each RETR of its own 256 MiB file
+#   par1  five sessions at once, all RETR of one 256 MiB file (kobix-serverd: with --shared-reads)
 #   ceiling  no server: a child process sendfile()s the 1 GiB file to the client's receive loop
 # Up to four kobix-serverd builds (ports 21030, 21026, 21027, 21028), e.g. a baseline and changes.
 set -u
@@ -19,9 +22,11 @@ WORKLOADS=ceiling,retr,stor,par5
 ONLY=vsftpd,pure-ftpd,proftpd,pyftpdlib
 OUT=
 SERVERDS=()
+SERVERD_ARGS=
 while [ $# -gt 0 ]; do
   case $1 in
     --serverd) SERVERDS+=("$2"); shift 2 ;;
+    --serverd-args) SERVERD_ARGS=$2; shift 2 ;;
     --only) ONLY=$2; shift 2 ;;
     --runs) RUNS=$2; shift 2 ;;
     --workloads) WORKLOADS=$2; shift 2 ;;
@@ -62,7 +67,7 @@ for entry in "${SERVERDS[@]}"; do
   mkdir -m 700 "$WORK/xdg-$name"
   XDG_CONFIG_HOME=$WORK/xdg-$name XDG_DOCUMENTS_DIR=$WORK/xdg-$name HOME=$WORK/xdg-$name \
     "$path" --port "$port" --folder "bench=$SERVED" --read-write --no-anonymous --user bench \
-    --password-env BULK_PW --max-users 0 --quiet >"$WORK/$name.out" 2>&1 </dev/null &
+    --password-env BULK_PW --max-users 0 --quiet $SERVERD_ARGS >"$WORK/$name.out" 2>&1 </dev/null &
   pid=$!
   SERVERD_PIDS+=("$pid")
   for _ in $(seq 100); do grep -q '^Listening on ' "$WORK/$name.out" && break; sleep 0.1; done
@@ -100,9 +105,11 @@ for round in $(seq 1 "$RUNS"); do
       args=(--port "$port" --user "$user" --password "$pass" --server-pid "$pid")
       case $workload in
         retr) line=$(timeout 120 "$CLIENT" retr "${args[@]}" --path "$remote/big.bin") ;;
-        stor) line=$(timeout 120 "$CLIENT" stor "${args[@]}" --path "$remote/upload/stor-$name.bin" --size $((1 << 30)))
+        stor|allo) extra=(); [ "$workload" = allo ] && extra=(--allo)
+              line=$(timeout 120 "$CLIENT" stor "${args[@]}" "${extra[@]}" --path "$remote/upload/stor-$name.bin" --size $((1 << 30)))
               rm -f "$SERVED/data/upload/stor-$name.bin" ;;
         par5) line=$(timeout 120 "$CLIENT" retr "${args[@]}" --path "$remote/p%d.bin" --sessions 5) ;;
+        par1) line=$(timeout 120 "$CLIENT" retr "${args[@]}" --path "$remote/p1.bin" --sessions 5) ;;
         *) echo "unknown workload $workload" >&2; exit 2 ;;
       esac
       [ -n "$line" ] && echo "$name $workload $line" >>"$RESULTS"
@@ -131,8 +138,9 @@ if ("ceiling", "ceiling") in rows:
     print("Client ceiling (raw sendfile sender, no server): %s MB/s\n" % cell([m for m, _ in v]))
 print("| workload | " + " | ".join(names) + " |")
 print("|---|" + "---|" * len(names))
-labels = {"retr": "RETR 1 GiB", "stor": "STOR 1 GiB from memory", "par5": "5 x RETR 256 MiB, five files"}
-for workload in ("retr", "stor", "par5"):
+labels = {"retr": "RETR 1 GiB", "stor": "STOR 1 GiB from memory", "allo": "ALLO + STOR 1 GiB from memory",
+          "par5": "5 x RETR 256 MiB, five files", "par1": "5 x RETR of one 256 MiB file"}
+for workload in ("retr", "stor", "allo", "par5", "par1"):
     if not any((workload, n) in rows for n in names): continue
     print("| %s (MB/s) | " % labels[workload] + " | ".join(cell([m for m, _ in rows[(workload, n)]]) if (workload, n) in rows else "-" for n in names) + " |")
     print("|   server CPU s/GiB | " + " | ".join(cpucell([c for _, c in rows[(workload, n)]]) if (workload, n) in rows else "-" for n in names) + " |")

@@ -9,6 +9,7 @@
 //     --sessions N       sessions at once (default 1)
 //     --server-pid PID   server process whose tree's CPU time is counted
 //     --epsv             EPSV instead of PASV
+//     --allo             stor: announce the size with ALLO before STOR
 //     --file LOCAL       ceiling: a local file that a child process sendfile()s to the receive loop
 // Output, one line: "<op> <MB/s> <server CPU s per GiB> <bytes> <seconds>".
 // Measures only; it asserts nothing.
@@ -56,6 +57,7 @@ struct TOptions {
   int Sessions = 1;
   int ServerPid = 0;
   bool Epsv = false;
+  bool Allo = false;
 };
 
 [[noreturn]] void Fail(const std::string& AWhat) { throw std::runtime_error(AWhat); }
@@ -210,6 +212,7 @@ void Transfer(TSession& ASession, const TOptions& AOptions) {
       ASession.Bytes = ReceiveAll(data);
       close(data);
     } else {
+      if (AOptions.Allo) Expect(control.Command("ALLO " + std::to_string(AOptions.Size)), 2, "ALLO");
       Expect(control.Command("STOR " + ASession.Path), 1, "STOR");
       ASession.Bytes = SendFromMemory(data, AOptions.Size);
       close(data);
@@ -346,6 +349,10 @@ TOptions ParseOptions(int argc, char** argv) {
     const std::string name = argv[i];
     if (name == "--epsv") {
       options.Epsv = true;
+      continue;
+    }
+    if (name == "--allo") {
+      options.Allo = true;
       continue;
     }
     if (i + 1 >= argc) Fail("missing value of " + name);
