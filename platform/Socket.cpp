@@ -223,6 +223,15 @@ size_t TSocket::Receive(void* ABuffer, size_t ASize) const {
   }
 }
 
+std::optional<size_t> TSocket::TryReceive(void* ABuffer, size_t ASize) const {
+  for (;;) {
+    const ssize_t received = recv(FHandle, ABuffer, ASize, MSG_DONTWAIT);
+    if (received >= 0) return static_cast<size_t>(received);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
+    if (errno != EINTR) ThrowSystemError("recv");
+  }
+}
+
 namespace {
 
 // sendfile has no MSG_NOSIGNAL: a peer that has gone would raise SIGPIPE and end the process.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace kobix::ftp {
 
@@ -25,6 +26,9 @@ constexpr int64_t ProtectedBlockSize = 256 * 1024;
 // One receive of an upload. The piece stays in the processor's cache between the socket read and
 // the file write: 128 KiB pieces took uploads on loopback half as fast again as 1 MiB ones.
 constexpr size_t ReceiveBufferSize = 128 * 1024;
+// While an upload's bytes keep coming, they are read without a wait in between; the control
+// connection is looked at every this many pieces then (1 MiB), so ABOR and STAT are still answered.
+constexpr int PiecesPerControlLook = 8;
 // Listing lines are written in groups of this many, with a look at the control connection between.
 constexpr size_t LinesPerPoll = 10;
 // Listing lines are collected into writes of at least this many bytes.
@@ -168,6 +172,53 @@ void WaitForData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, 
   }
 }
 
+// Takes the next piece of an upload into ABuffer; 0 when the client has closed the data connection.
+// A plain connection is read without waiting while it has bytes; the wait for bytes, which watches
+// the control connection too, comes only when it is empty, or every few pieces for a look at the
+// control connection alone.
+class TUploadReader {
+ public:
+  TUploadReader(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TControlChannelWatch& AControl)
+      : FContext(AContext), FChannel(AChannel), FControl(AControl), FPlain(!AChannel.Connection().Secure()) {}
+
+  size_t Read(char* ABuffer, size_t ASize) {
+    try {
+      if (FPlain) {
+        LookAtControlNowAndThen();
+        if (const std::optional<size_t> count = FChannel.Connection().Socket().TryReceive(ABuffer, ASize))
+          return *count;
+      }
+      // The control connection is watched while the client sends nothing, too: ABOR and STAT are
+      // answered, and a client that leaves ends the wait.
+      WaitForData(FContext, FChannel, FControl);
+      return FChannel.Connection().Receive(ABuffer, ASize);
+    } catch (const std::system_error& e) {
+      throw EIdSocketError(e.what());
+    }
+  }
+
+ private:
+  void LookAtControlNowAndThen() {
+    CheckOpen(FChannel);
+    if (++FPieces < PiecesPerControlLook) return;
+    FPieces = 0;
+    if (!FControl.Pending()) {
+      platform::TWatch watch = FControl.Watch();
+      const platform::TWaitResult result = platform::WaitAny(&watch, 1, &FContext.StopWaker(), 0);
+      if (result == platform::TWaitResult::Woken) throw EIdSocketError("The server is stopping.");
+      if (!watch.Ready) return;
+    }
+    FControl.Serve();
+    CheckOpen(FChannel);
+  }
+
+  TIdFTPServerContext& FContext;
+  const TIdDataChannel& FChannel;
+  TControlChannelWatch& FControl;
+  const bool FPlain;
+  int FPieces = 0;
+};
+
 }  // namespace
 
 void PollControlChannel(TIdFTPServerContext& AContext, TCommandQueue& AQueue, int ATimeoutMs) {
@@ -237,23 +288,16 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   std::unique_ptr<TZInflater> inflater;
   if (AContext.FDataMode == dmDeflate) inflater = std::make_unique<TZInflater>(AContext.FZLibWindowBits);
   const TByteSink toFile = [&](const char* AData, size_t ASize) { stream.Write(AData, ASize); };
-  std::unique_ptr<char[]> buffer(new char[ReceiveBufferSize]);
+  std::vector<char> buffer(ReceiveBufferSize);
   TControlChannelWatch control(AContext, AQueue);
+  TUploadReader reader(AContext, AChannel, control);
   for (;;) {
-    // The control connection is watched while the client sends nothing, too: ABOR and STAT are
-    // answered, and a client that leaves ends the wait.
-    WaitForData(AContext, AChannel, control);
-    size_t count;
-    try {
-      count = AChannel.Connection().Receive(buffer.get(), ReceiveBufferSize);
-    } catch (const std::system_error& e) {
-      throw EIdSocketError(e.what());
-    }
+    const size_t count = reader.Read(buffer.data(), buffer.size());
     if (count == 0) break;
     if (inflater)
-      inflater->Feed(buffer.get(), count, toFile);
+      inflater->Feed(buffer.data(), count, toFile);
     else
-      stream.Write(buffer.get(), count);
+      stream.Write(buffer.data(), count);
   }
   CheckOpen(AChannel);  // a stopped channel reads as an early end, which is no success
   if (inflater) inflater->Finish();

@@ -5,9 +5,12 @@
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <regex>
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <thread>
 
@@ -172,6 +175,44 @@ TEST_F(TransferEngine, AnnouncedSizeOnlyExtendsAndTheFileEndsAtTheLastByte) {
   client->Command("REST 500");
   Store(*client, "STOR /allo2.bin", "xyz");
   EXPECT_EQ(Engine->Tree.ReadFile("allo2.bin"), original.substr(0, 500) + "xyz");
+}
+
+// ABOR while the client is still sending, after ALLO announced far more: the file holds exactly the
+// bytes that arrived, in order, and no space stays reserved past them.
+TEST_F(TransferEngine, UploadAbortedWhileSendingKeepsExactlyTheReceivedBytes) {
+  constexpr size_t Announced = 256 * 1024 * 1024, Piece = 1024 * 1024, MaxPieces = 200;
+  const std::string piece = Pattern(Piece, 7);
+  auto client = Engine->LoggedIn();
+  ASSERT_EQ(client->Command("ALLO " + std::to_string(Announced)).Code, 200);
+  platform::TSocket data = OpenPassive(*client);
+  ASSERT_EQ(client->Command("STOR /aborted.bin").Code, 150);
+  std::atomic<size_t> sent{0};
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    try {
+      for (size_t i = 0; i < MaxPieces; ++i) {  // ends at the latest once the server closes the connection
+        data.SendAll(piece.data(), piece.size());
+        sent += piece.size();
+      }
+    } catch (const std::exception&) {
+    }
+    done = true;
+  });
+  while (sent < 2 * Piece && !done) std::this_thread::yield();
+  client->SendLine("ABOR");
+  EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+  EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
+  data.Shutdown();  // a sender still blocked in a full socket buffer returns
+  sender.join();
+  EXPECT_EQ(client->Command("NOOP").Code, 200);
+
+  const std::string kept = Engine->Tree.ReadFile("aborted.bin");
+  EXPECT_LT(kept.size(), MaxPieces * Piece);
+  for (size_t at = 0; at < kept.size(); at += Piece)
+    ASSERT_EQ(kept.compare(at, Piece, piece, 0, std::min(Piece, kept.size() - at)), 0) << "at byte " << at;
+  struct stat status {};
+  ASSERT_EQ(stat(Engine->Local("/aborted.bin").c_str(), &status), 0);
+  EXPECT_LE(static_cast<size_t>(status.st_blocks) * 512, kept.size() + Piece);
 }
 
 struct TParameterCase {
