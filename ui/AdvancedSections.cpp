@@ -1,6 +1,7 @@
 #include "ui/AdvancedSections.h"
 
 #include "ui/AdvancedControls.h"
+#include "ui/AdvancedTlsSection.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -158,8 +159,10 @@ class TLimitsSection : public IAdvancedSection {
 
 }  // namespace
 
-std::vector<std::unique_ptr<IAdvancedSection>> AdvancedSections() {
+std::vector<std::unique_ptr<IAdvancedSection>> AdvancedSections(IDialogHost& AHost,
+                                                                const std::string& ATlsFingerprint) {
   std::vector<std::unique_ptr<IAdvancedSection>> sections;
+  sections.push_back(NewTlsSection(AHost, ATlsFingerprint));
   sections.push_back(std::make_unique<TPassiveSection>());
   sections.push_back(std::make_unique<TSwitchSection>("GroupIPv6", QStringLiteral("IPv6"), "CheckIPv6",
                                                       QStringLiteral("IPv6 접속도 받기 (다음 서버 시작부터)(&6)"),
