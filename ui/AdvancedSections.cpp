@@ -120,7 +120,8 @@ class TLimitsSection : public IAdvancedSection {
     FLogin = NewSpin(group, "SpinLoginTimeout", 0, MaxSeconds, none);
     FPerAddress = NewSpin(group, "SpinMaxPerAddress", 0, MaxCount, none);
     FBanAfter = NewSpin(group, "SpinBanAfter", 0, MaxCount, QStringLiteral("차단 안 함"));
-    FBanMinutes = NewSpin(group, "SpinBanMinutes", 1, MaxSeconds);
+    // No ban time bans nobody, whatever the count: shown as such, so that OK keeps it that way.
+    FBanMinutes = NewSpin(group, "SpinBanMinutes", 0, MaxSeconds, QStringLiteral("차단 안 함"));
     FIdle->setSuffix(QStringLiteral(" 초"));
     FLogin->setSuffix(QStringLiteral(" 초"));
     FBanAfter->setSuffix(QStringLiteral(" 회"));
@@ -138,7 +139,7 @@ class TLimitsSection : public IAdvancedSection {
     FLogin->setValue(APreference.FLoginTimeout);
     FPerAddress->setValue(APreference.FMaxPerAddress);
     FBanAfter->setValue(APreference.FBanAfter);
-    FBanMinutes->setValue(APreference.FBanMinutes > 0 ? APreference.FBanMinutes : 10);
+    FBanMinutes->setValue(APreference.FBanMinutes);
   }
   void Store(settings::TPreference& APreference) const override {
     for (QSpinBox* spin : {FIdle, FLogin, FPerAddress, FBanAfter, FBanMinutes}) spin->interpretText();

@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
+
 namespace kobix::ui {
 namespace {
 
@@ -177,33 +180,57 @@ TEST_F(AdvancedTlsSectionTest, FilesThatCannotBeUsedAreRefusedAndNothingIsStored
   }
 }
 
-// OK without a change writes the settings file as it was, for a first start and with every switch on.
+// OK without a change writes the settings file as it was: for a first start, with every switch
+// on, with TLS off and files that are gone, and with a ban count but no ban time (which bans nobody;
+// the daemon stores it for --ban-minutes 0).
 TEST_F(AdvancedTlsSectionTest, UntouchedDialogKeepsTheSettingsFileByteForByte) {
-  for (const bool firstStart : {true, false}) {
-    SCOPED_TRACE(firstStart ? "first start" : "every switch on");
-    if (firstStart) {
-      FPreference = Loaded();
-    } else {
-      FPreference.FTlsMode = 2;
-      FPreference.FTlsCertFile = Pair(0).CertFile;
-      FPreference.FTlsKeyFile = Pair(0).KeyFile;
-      FPreference.FTlsClearAnonymous = true;
-      FPreference.FPasvPortMin = 40000;
-      FPreference.FPasvPortMax = 40100;
-      FPreference.FPasvAddress = "ftp.example.org";
-      FPreference.FIPv6 = true;
-      FPreference.FIdleTimeout = 300;
-      FPreference.FLoginTimeout = 30;
-      FPreference.FMaxPerAddress = 2;
-      FPreference.FBanAfter = 10;
-      FPreference.FBanMinutes = 15;
-      FPreference.FSharedReads = true;
-    }
+  struct TRow {
+    const char* Name;
+    std::function<void(settings::TPreference&)> Change;
+  };
+  const TRow rows[] = {
+      {"first start", [](settings::TPreference&) {}},
+      {"every switch on",
+       [](settings::TPreference& APreference) {
+         APreference.FTlsMode = 2;
+         APreference.FTlsCertFile = Pair(0).CertFile;
+         APreference.FTlsKeyFile = Pair(0).KeyFile;
+         APreference.FTlsClearAnonymous = true;
+         APreference.FPasvPortMin = 40000;
+         APreference.FPasvPortMax = 40100;
+         APreference.FPasvAddress = "ftp.example.org";
+         APreference.FIPv6 = true;
+         APreference.FIdleTimeout = 300;
+         APreference.FLoginTimeout = 30;
+         APreference.FMaxPerAddress = 2;
+         APreference.FBanAfter = 10;
+         APreference.FBanMinutes = 15;
+         APreference.FSharedReads = true;
+       }},
+      {"TLS off, files gone",
+       [this](settings::TPreference& APreference) {
+         APreference.FTlsCertFile = FTree.Path("gone.pem");
+         APreference.FTlsKeyFile = FTree.Path("gone-key.pem");
+         APreference.FTlsClearAnonymous = true;
+       }},
+      {"ban count without a ban time",
+       [](settings::TPreference& APreference) {
+         APreference.FBanAfter = 5;
+         APreference.FBanMinutes = 0;
+       }},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Name);
+    std::filesystem::remove(FTree.Path(SettingsFile));
+    FPreference = Loaded();
+    row.Change(FPreference);
     ASSERT_TRUE(FPreference.SaveToRegistry(settings::SettingsRootPath));
     const std::string before = FTree.ReadFile(SettingsFile);
+    const service::TNetworkOptions options = FPreference.NetworkOptions();
     Open(Fingerprint).ButtonOkClick();
     ASSERT_EQ(FDialog->result(), QDialog::Accepted);
     EXPECT_EQ(FTree.ReadFile(SettingsFile), before);
+    EXPECT_EQ(FPreference.NetworkOptions(), options);
   }
 }
 
