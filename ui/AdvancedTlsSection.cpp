@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFormLayout>
@@ -30,10 +31,23 @@ const QString KeyWithoutCertText =
     QStringLiteral("개인 키 파일만 지정할 수는 없습니다.\n인증서 파일도 지정하거나 개인 키 파일을 비워 두세요.");
 const QString NoCertFileText = QStringLiteral("인증서 파일을 찾을 수 없습니다.\n%1");
 const QString NoKeyFileText = QStringLiteral("개인 키 파일을 찾을 수 없습니다.\n%1");
+const QString EncryptedKeyText =
+    QStringLiteral("개인 키가 암호로 보호되어 있습니다.\n암호를 푼 개인 키 파일을 지정하세요.\n%1");
 const QString UnusablePairText = QStringLiteral(
     "인증서와 개인 키를 쓸 수 없습니다.\nPEM 형식인지, 개인 키가 인증서와 짝이 맞는지 확인하세요.\n(%1)");
 const QString NoKeyInCertText = QStringLiteral(
     "인증서 파일에서 인증서와 개인 키를 읽지 못했습니다.\n개인 키가 따로 있으면 개인 키 파일을 지정하세요.\n(%1)");
+
+// Whether the PEM file holds a private key protected by a pass phrase (PKCS #8 or the older
+// OpenSSL form). Reading such a key would ask for the pass phrase on the terminal, if there is
+// one, and the window would wait for it. Key files are small; the start of the file is enough.
+bool HoldsEncryptedKey(const QString& AFileName) {
+  constexpr qint64 ScanLimit = 1 << 20;
+  QFile file(AFileName);
+  if (!file.open(QIODevice::ReadOnly)) return false;
+  const QByteArray head = file.read(ScanLimit);
+  return head.contains("-----BEGIN ENCRYPTED PRIVATE KEY-----") || head.contains("Proc-Type: 4,ENCRYPTED");
+}
 
 class TTlsSection : public IAdvancedSection {
  public:
@@ -92,6 +106,8 @@ class TTlsSection : public IAdvancedSection {
     // Only regular files: a pipe or a device would keep the window waiting for its end.
     if (!QFileInfo(cert).isFile()) return NoCertFileText.arg(cert);
     if (!key.isEmpty() && !QFileInfo(key).isFile()) return NoKeyFileText.arg(key);
+    if (const QString keyFile = key.isEmpty() ? cert : key; HoldsEncryptedKey(keyFile))
+      return EncryptedKeyText.arg(keyFile);
     try {
       const platform::TTlsFiles files = platform::ResolveTlsFiles(cert.toStdString(), key.toStdString(), {});
       platform::TTlsContext::FromFiles(files.CertFile, files.KeyFile);

@@ -25,6 +25,25 @@ const std::string Fingerprint =
     "3A:7F:0C:91:5E:22:B4:D8:6A:01:FF:47:9C:E3:10:8B:5D:2E:76:C0:A9:34:1B:E8:F2:65:0D:83:4C:B7:19:AE";
 const std::string SettingsFile = "config/KOBIXServer/settings.json";
 
+// A P-256 key protected by the pass phrase "secret", in the PKCS #8 form and in OpenSSL's older one.
+const std::string EncryptedKey = R"(-----BEGIN ENCRYPTED PRIVATE KEY-----
+MIHjME4GCSqGSIb3DQEFDTBBMCkGCSqGSIb3DQEFDDAcBAhZSUJN+Uyy9gICCAAw
+DAYIKoZIhvcNAgkFADAUBggqhkiG9w0DBwQIAZaKq61WrOwEgZC6fazdKAckRPGi
+0VqwzItXayyRpUM8Rl/or7N0DzSAypERxoFKgKpI7qebvXwSbNuSUXNUdFMF865G
+zjd1A1/xtIKvDmMaNSiK0sdi/IEKu/aP7bhzetjjOjry40WRS4SGjtqUEQTjAJce
+2W/+ivdIiTiHYq72aR28KU/CxO6V88il4zWJnAvCzYUC84J8L2I=
+-----END ENCRYPTED PRIVATE KEY-----
+)";
+const std::string LegacyEncryptedKey = R"(-----BEGIN EC PRIVATE KEY-----
+Proc-Type: 4,ENCRYPTED
+DEK-Info: AES-128-CBC,7BED4FD841B9E6D8A4E3DD01C59B4442
+
+dMqYxQmwkJcJ/792UgK+yO+OLFYCyuBgvpWgIKoADhyJiLJ+IrLsZLWVveomv8uk
+Uylg3e96okN3X6Flb5mUI30/L9P4jVYj8IoPDyS7EwXN0cFG3eDSa098Sufx1VVz
+mldH3JYgt+EkqFEPVIyOb71PbfJYc/mTu6H5drB1oE4=
+-----END EC PRIVATE KEY-----
+)";
+
 // One self-signed certificate and key, made once for every test (a key takes a while to make).
 struct TPair {
   std::string CertFile, KeyFile, CertText, KeyText;
@@ -131,6 +150,11 @@ TEST_F(AdvancedTlsSectionTest, OkStoresAPairThatLoads) {
 
 TEST_F(AdvancedTlsSectionTest, FilesThatCannotBeUsedAreRefusedAndNothingIsStored) {
   const std::string garbage = File("garbage.pem", "not a certificate\n");
+  // Reading either would ask for the pass phrase on a terminal and keep the window waiting.
+  const std::string encrypted = File("encrypted-key.pem", EncryptedKey);
+  const std::string encryptedInside = File("with-key.pem", Pair(0).CertText + LegacyEncryptedKey);
+  const QString encryptedText =
+      QStringLiteral("개인 키가 암호로 보호되어 있습니다.\n암호를 푼 개인 키 파일을 지정하세요.\n");
   FTree.MakeFolder("folder.pem");
   struct TRow {
     const char* Name;
@@ -154,6 +178,9 @@ TEST_F(AdvancedTlsSectionTest, FilesThatCannotBeUsedAreRefusedAndNothingIsStored
       {"key of another certificate", Pair(0).CertFile, Pair(1).KeyFile,
        QStringLiteral(
            "인증서와 개인 키를 쓸 수 없습니다.\nPEM 형식인지, 개인 키가 인증서와 짝이 맞는지 확인하세요.\n(")},
+      {"key with a pass phrase", Pair(0).CertFile, encrypted, encryptedText + QString::fromStdString(encrypted)},
+      {"key with a pass phrase inside the certificate file", encryptedInside, "",
+       encryptedText + QString::fromStdString(encryptedInside)},
       {"no PEM at all", garbage, Pair(0).KeyFile,
        QStringLiteral(
            "인증서와 개인 키를 쓸 수 없습니다.\nPEM 형식인지, 개인 키가 인증서와 짝이 맞는지 확인하세요.\n(")},
