@@ -127,6 +127,7 @@ class TTlsSection : public IAdvancedSection {
  private:
   static QWidget* WithButton(QLineEdit* AEdit, QPushButton* AButton) {
     auto* row = new QWidget(AEdit->parentWidget());
+    row->setFocusProxy(AEdit);  // the label's shortcut goes to the field
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(AEdit, 1);

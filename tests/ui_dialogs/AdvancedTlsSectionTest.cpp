@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -17,6 +18,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <utility>
 
 namespace kobix::ui {
 namespace {
@@ -258,6 +260,25 @@ TEST_F(AdvancedTlsSectionTest, UntouchedDialogKeepsTheSettingsFileByteForByte) {
     ASSERT_EQ(FDialog->result(), QDialog::Accepted);
     EXPECT_EQ(FTree.ReadFile(SettingsFile), before);
     EXPECT_EQ(FPreference.NetworkOptions(), options);
+  }
+}
+
+// Each label's shortcut puts the cursor in its field, also where a browse button shares the row.
+TEST_F(AdvancedTlsSectionTest, LabelShortcutsFocusTheirFields) {
+  FPreference.FTlsMode = 1;
+  Open();
+  const std::pair<QString, QString> rows[] = {{QStringLiteral("TLS 사용(&S)"), QStringLiteral("ComboTlsMode")},
+                                              {QStringLiteral("인증서 파일(&C)"), QStringLiteral("EditTlsCert")},
+                                              {QStringLiteral("개인 키 파일(&K)"), QStringLiteral("EditTlsKey")}};
+  for (const auto& [text, field] : rows) {
+    SCOPED_TRACE(text.toStdString());
+    QLabel* label = nullptr;
+    for (QLabel* candidate : Get<QWidget>("GroupTls")->findChildren<QLabel*>())
+      if (candidate->text() == text) label = candidate;
+    ASSERT_NE(label, nullptr);
+    ASSERT_NE(label->buddy(), nullptr);
+    label->buddy()->setFocus(Qt::ShortcutFocusReason);  // what the label does on its shortcut
+    EXPECT_EQ(FocusedName(*FDialog), field);
   }
 }
 
