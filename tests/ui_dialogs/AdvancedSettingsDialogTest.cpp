@@ -1,5 +1,6 @@
 // The advanced settings dialog: it shows the stored values, OK writes what the controls hold into
-// the settings and the store, a reversed port range is refused, and cancel changes nothing.
+// the settings and the store, a reversed port range is refused, cancel changes nothing, and each
+// one-checkbox group shows and sets its own switch.
 
 #include "TestDialogHost.h"
 #include "settings/UserSettingsFixture.h"
