@@ -177,20 +177,27 @@ TEST_F(TransferEngine, AnnouncedSizeOnlyExtendsAndTheFileEndsAtTheLastByte) {
   EXPECT_EQ(Engine->Tree.ReadFile("allo2.bin"), original.substr(0, 500) + "xyz");
 }
 
-// ABOR while the client is still sending, after ALLO announced far more: the file holds exactly the
-// bytes that arrived, in order, and no space stays reserved past them.
-TEST_F(TransferEngine, UploadAbortedWhileSendingKeepsExactlyTheReceivedBytes) {
+// A command while the client is still sending an upload, after ALLO announced far more. ABOR ends
+// it, and the file holds exactly the bytes that arrived, in order, with no space reserved past them;
+// STAT is answered while the bytes flow, and the upload then ends whole.
+enum class TDuringUpload { Abor, Stat };
+
+class UploadWhileSending : public TransferEngine, public ::testing::WithParamInterface<TDuringUpload> {};
+
+TEST_P(UploadWhileSending, CommandIsAnsweredAndTheFileHoldsWhatArrived) {
   constexpr size_t Announced = 256 * 1024 * 1024, Piece = 1024 * 1024, MaxPieces = 200;
+  const bool abort = GetParam() == TDuringUpload::Abor;
   const std::string piece = Pattern(Piece, 7);
   auto client = Engine->LoggedIn();
   ASSERT_EQ(client->Command("ALLO " + std::to_string(Announced)).Code, 200);
   platform::TSocket data = OpenPassive(*client);
-  ASSERT_EQ(client->Command("STOR /aborted.bin").Code, 150);
+  ASSERT_EQ(client->Command("STOR /while-sending.bin").Code, 150);
   std::atomic<size_t> sent{0};
-  std::atomic<bool> done{false};
+  std::atomic<bool> stop{false}, done{false};
   std::thread sender([&] {
     try {
-      for (size_t i = 0; i < MaxPieces; ++i) {  // ends at the latest once the server closes the connection
+      // Ends when told to, or at the latest once the server closes the connection.
+      for (size_t i = 0; i < MaxPieces && !stop; ++i) {
         data.SendAll(piece.data(), piece.size());
         sent += piece.size();
       }
@@ -199,21 +206,36 @@ TEST_F(TransferEngine, UploadAbortedWhileSendingKeepsExactlyTheReceivedBytes) {
     done = true;
   });
   while (sent < 2 * Piece && !done) std::this_thread::yield();
-  client->SendLine("ABOR");
-  EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
-  EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
-  data.Shutdown();  // a sender still blocked in a full socket buffer returns
-  sender.join();
+  if (abort) {
+    client->SendLine("ABOR");
+    EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+    EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
+    data.Shutdown();  // a sender still blocked in a full socket buffer returns
+    sender.join();
+  } else {
+    EXPECT_EQ(client->Command("STAT").Code, 211);
+    EXPECT_FALSE(done) << "STAT was answered only after the client had sent everything";
+    stop = true;
+    sender.join();
+    data.Close();
+    EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+  }
   EXPECT_EQ(client->Command("NOOP").Code, 200);
 
-  const std::string kept = Engine->Tree.ReadFile("aborted.bin");
-  EXPECT_LT(kept.size(), MaxPieces * Piece);
+  const std::string kept = Engine->Tree.ReadFile("while-sending.bin");
+  if (abort)
+    EXPECT_LT(kept.size(), MaxPieces * Piece);
+  else
+    EXPECT_EQ(kept.size(), sent.load());
   for (size_t at = 0; at < kept.size(); at += Piece)
     ASSERT_EQ(kept.compare(at, Piece, piece, 0, std::min(Piece, kept.size() - at)), 0) << "at byte " << at;
   struct stat status {};
-  ASSERT_EQ(stat(Engine->Local("/aborted.bin").c_str(), &status), 0);
+  ASSERT_EQ(stat(Engine->Local("/while-sending.bin").c_str(), &status), 0);
   EXPECT_LE(static_cast<size_t>(status.st_blocks) * 512, kept.size() + Piece);
 }
+
+INSTANTIATE_TEST_SUITE_P(Commands, UploadWhileSending, ::testing::Values(TDuringUpload::Abor, TDuringUpload::Stat),
+                         [](const auto& AInfo) { return AInfo.param == TDuringUpload::Abor ? "Abor" : "Stat"; });
 
 struct TParameterCase {
   friend std::ostream& operator<<(std::ostream& AOut, const TParameterCase& ACase) { return AOut << ACase.Name; }
