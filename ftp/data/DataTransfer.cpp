@@ -24,11 +24,13 @@ constexpr int SendWaitMs = 250;
 // One block of a download over TLS, encrypted in this process.
 constexpr int64_t ProtectedBlockSize = 256 * 1024;
 // One receive of an upload. The piece stays in the processor's cache between the socket read and
-// the file write: 128 KiB pieces took uploads on loopback half as fast again as 1 MiB ones.
-constexpr size_t ReceiveBufferSize = 128 * 1024;
+// the file write: 128 KiB pieces took uploads on loopback half as fast again as 1 MiB ones, and
+// 256 KiB pieces, read without a wait while bytes keep coming, a fifth faster than 128 KiB ones
+// with less processor time per byte.
+constexpr size_t ReceiveBufferSize = 256 * 1024;
 // While an upload's bytes keep coming, they are read without a wait in between; the control
 // connection is looked at every this many pieces then (1 MiB), so ABOR and STAT are still answered.
-constexpr int PiecesPerControlLook = 8;
+constexpr int PiecesPerControlLook = 4;
 // Listing lines are written in groups of this many, with a look at the control connection between.
 constexpr size_t LinesPerPoll = 10;
 // Listing lines are collected into writes of at least this many bytes.
