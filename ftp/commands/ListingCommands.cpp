@@ -73,8 +73,7 @@ bool RefuseWithoutChannel(TIdCommand& ACommand) {
 void CommandLIST(TIdCommand& ACommand) {
   if (RefuseWithoutChannel(ACommand)) return;
   TIdFTPServerContext& context = FTPContext(ACommand);
-  const std::string& name = ACommand.CommandHandler->Command;
-  const bool names = SameTextASCII(name, "NLST");
+  const bool names = ACommand.CommandHandler->Variant == TCommandVariant::NameList;
   const TListParameter parameter = SplitListParameter(ACommand.UnparsedParams);
   const std::string path = ResolveVirtualPath(context, parameter.Path);
   std::vector<std::string> lines =
