@@ -85,18 +85,8 @@ bool TIdCmdTCPServer::DoExecute(TIdContext& AContext) {
 }
 
 bool TIdCmdTCPServer::Dispatch(TIdContext& AContext, const std::string& ALine) {
-  TIdTCPConnection& connection = AContext.Connection();
-  switch (DispatchLine(AContext, FCommandHandlers, ALine)) {
-    case TDispatched::Unmatched:
-      SendUnknownCommandReply(AContext, ALine);
-      break;
-    case TDispatched::Disconnect:
-      connection.Disconnect();
-      break;
-    case TDispatched::Done:
-      break;
-  }
-  return connection.Connected();
+  ServeLine(AContext, FCommandHandlers, ALine);
+  return AContext.Connection().Connected();
 }
 
 void TIdCmdTCPServer::DoMaxConnectionsExceeded(TIdTCPConnection& AConnection) {

@@ -127,6 +127,19 @@ TDispatched DispatchLine(TIdContext& AContext, const TIdCommandHandlers& ATable,
   return DoCommand(AContext, *entry, ALine, params) ? TDispatched::Disconnect : TDispatched::Done;
 }
 
+void ServeLine(TIdContext& AContext, const TIdCommandHandlers& ATable, const std::string& ALine) {
+  switch (DispatchLine(AContext, ATable, ALine)) {
+    case TDispatched::Unmatched:
+      SendUnknownCommandReply(AContext, ALine);
+      break;
+    case TDispatched::Disconnect:
+      AContext.Connection().Disconnect();
+      break;
+    case TDispatched::Done:
+      break;
+  }
+}
+
 std::string UnknownCommandText(const std::string& ARawLine) {
   const size_t blank = ARawLine.find_first_of(" \t");
   std::string line = ARawLine;

@@ -125,6 +125,10 @@ enum class TDispatched {
 /// through DoCommand (its admission, handler, replies and exception code).
 TDispatched DispatchLine(TIdContext& AContext, const TIdCommandHandlers& ATable, const std::string& ALine);
 
+/// Serves one line as the session loop does: the matching entry runs, a line that matches none gets
+/// the unknown-command reply, and the connection is closed when the entry asks for it.
+void ServeLine(TIdContext& AContext, const TIdCommandHandlers& ATable, const std::string& ALine);
+
 /// Answers a line that matched no entry: 500 "'%s': command not understood." with the line's first
 /// word upper-cased.
 void SendUnknownCommandReply(TIdContext& AContext, const std::string& ARawLine);
