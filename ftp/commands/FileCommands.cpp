@@ -156,11 +156,6 @@ void CommandMFCT(TIdCommand& ACommand) {
 // "MFF fact=value;fact=value; path". Only Modify and Create can be applied here; every other fact
 // is left alone and left out of the reply.
 void CommandMFF(TIdCommand& ACommand) {
-  if (ACommand.Params.empty()) {
-    ACommand.Reply.SetReply(501, Format(RSFTPInvalidNumberArgs, ACommand.CommandHandler->Command));
-    return;
-  }
-  if (!LoginGuard(ACommand)) return;
   auto& server = ServerOf(ACommand);
   const TMFFArguments arguments = ParseMFFArguments(ACommand.UnparsedParams);
   const std::string path = Resolve(ACommand, arguments.Path);

@@ -21,6 +21,8 @@ enum class TLoginRule {
   None,        // no guard (or the handler decides itself)
   Required,    // 530 "Not logged in." before login
   FileAction,  // 550 "Requested file action not taken." before login
+  // 501 "Invalid number of arguments" without any, then 530 "Not logged in." before login
+  RequiredWithArguments,
 };
 
 /// Whether this configuration serves an entry. The dispatcher refuses an entry that is not served

@@ -161,7 +161,7 @@ std::vector<TIdCommandHandler> MainTable() {
       Formatted(Entry({"MLST", CommandMLST, Required, 550, {"Syntax: MLST [ <sp> path-name ]"}}), rfIndentMidLines),
       Entry({"MFMT", CommandMFMT, Required, 550, {"Syntax: MFMT [ATime] [Path-name]<CRLF>"}}),
       Entry({"MFCT", CommandMFCT, Required, 550, {"Syntax: MFCT [ATime] [Path-name]"}}),
-      Entry({"MFF", CommandMFF, None, 550, {"Syntax: MFF [ mff-facts ] SP path-name"}}),
+      Entry({"MFF", CommandMFF, RequiredWithArguments, 550, {"Syntax: MFF [ mff-facts ] SP path-name"}}),
       // No checksum source is configured: no file is ever opened for the checksum commands.
       NotServed(Entry({"MD5", nullptr, Required, 504, {"Syntax: MD5 [Pathname]"}})),
       NotServed(Entry({"MMD5", nullptr, Required, 504, {"Syntax: MMD5 [Filepath1], [Filepath2] [...]"}})),

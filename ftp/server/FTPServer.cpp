@@ -119,6 +119,10 @@ void TIdFTPServer::DoMaxPerAddressExceeded(TIdTCPConnection& AConnection) {
 bool TIdFTPServer::Admits(TIdCommand& ACommand) {
   const TIdCommandHandler& entry = *ACommand.CommandHandler;
   TIdFTPServerContext& context = FTPContext(ACommand);
+  if (entry.Login == TLoginRule::RequiredWithArguments && ACommand.Params.empty()) {
+    ACommand.Reply.SetReply(501, Format(RSFTPInvalidNumberArgs, entry.Command));
+    return false;
+  }
   if (entry.Login != TLoginRule::None && !context.FAuthenticated) {
     if (entry.Login == TLoginRule::FileAction)
       ACommand.Reply.SetReply(550, RSFTPFileActionNotTaken);
@@ -150,12 +154,6 @@ bool Served(const TIdFTPServerContext& AContext, const TIdCommandHandler& AEntry
     case TOffer::Never:
       return false;
   }
-  return false;
-}
-
-bool LoginGuard(TIdCommand& ACommand) {
-  if (FTPContext(ACommand).FAuthenticated) return true;
-  ACommand.Reply.SetReply(530, RSFTPUserNotLoggedIn);
   return false;
 }
 

@@ -157,9 +157,6 @@ inline TIdFTPServerContext& FTPContext(TIdCommand& ACommand) {
 /// Whether the session's configuration serves the entry (its offer: always, with TLS, never).
 bool Served(const TIdFTPServerContext& AContext, const TIdCommandHandler& AEntry);
 
-/// The login guard: 530 "Not logged in." and false when the session is not logged in.
-bool LoginGuard(TIdCommand& ACommand);
-
 /// The four command tables, built once at the first activation.
 struct TIdFTPCommandTables {
   TIdCommandHandlers Main, SITE, OPTS, DataChannel;

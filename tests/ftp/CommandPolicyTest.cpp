@@ -49,8 +49,8 @@ TEST_P(CommandPolicyTest, GuardedRowsAreRefusedBeforeLogin) {
   auto client = Engine->Connect();
   for (const TIdCommandHandler& entry : Rows()) {
     if (entry.Login == ftp::TLoginRule::None) continue;
-    const std::string expected = entry.Login == ftp::TLoginRule::Required ? "530 Not logged in."
-                                                                           : "550 Requested file action not taken.";
+    const std::string expected = entry.Login == ftp::TLoginRule::FileAction ? "550 Requested file action not taken."
+                                                                             : "530 Not logged in.";
     EXPECT_EQ(client->Command(GetParam().Prefix + entry.Command + " x").Lines, std::vector<std::string>{expected})
         << entry.Command;
   }
