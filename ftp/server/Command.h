@@ -18,7 +18,7 @@ using TIdCommandEvent = void (*)(TIdCommand& ACommand);
 /// What the session must have before an entry's handler runs. The dispatcher applies the rule, so
 /// a handler only starts when it may.
 enum class TLoginRule {
-  None,        // no guard (or the handler decides itself)
+  None,        // no guard
   Required,    // 530 "Not logged in." before login
   FileAction,  // 550 "Requested file action not taken." before login
   // 501 "Invalid number of arguments" without any, then 530 "Not logged in." before login
