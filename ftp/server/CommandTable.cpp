@@ -73,19 +73,21 @@ TIdCommandHandler Disconnecting(TIdCommandHandler AHandler) {
   return AHandler;
 }
 
-// An entry this configuration does not serve: the events or settings it needs are not there. Its
-// login rule still comes first; then it is refused as ARefusal says.
-TIdCommandHandler NotServed(TIdCommandHandler AHandler, TRefusal ARefusal = TRefusal::NotUnderstood) {
-  AHandler.Offer = TOffer::Never;
+TIdCommandHandler Offered(TIdCommandHandler AHandler, TOffer AOffer, TRefusal ARefusal) {
+  AHandler.Offer = AOffer;
   AHandler.Refusal = ARefusal;
   return AHandler;
 }
 
+// An entry this configuration does not serve: the events or settings it needs are not there. Its
+// login rule still comes first; then it is refused as ARefusal says.
+TIdCommandHandler NotServed(TIdCommandHandler AHandler, TRefusal ARefusal = TRefusal::NotUnderstood) {
+  return Offered(std::move(AHandler), TOffer::Never, ARefusal);
+}
+
 // An entry served only while TLS is offered; refused as ARefusal says otherwise.
 TIdCommandHandler WithTLSOnly(TIdCommandHandler AHandler, TRefusal ARefusal = TRefusal::NotUnderstood) {
-  AHandler.Offer = TOffer::WithTLS;
-  AHandler.Refusal = ARefusal;
-  return AHandler;
+  return Offered(std::move(AHandler), TOffer::WithTLS, ARefusal);
 }
 
 TIdCommandHandler Serving(TIdCommandHandler AHandler, TCommandVariant AVariant) {
