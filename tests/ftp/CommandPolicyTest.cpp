@@ -86,6 +86,54 @@ TEST(HelpPolicyTest, HelpAnswersExactlyTheRowsItLists) {
   }
 }
 
+// The same rules spelled out for the rows whose guard or refusal used to live in their handlers.
+struct TLineCase {
+  friend std::ostream& operator<<(std::ostream& AOut, const TLineCase& ACase) { return AOut << ACase.Name; }
+  const char* Name;
+  bool LogIn;
+  std::string Sent;
+  std::string Reply;
+};
+
+class RowRuleTest : public testing::TestWithParam<TLineCase> {
+ protected:
+  static void SetUpTestSuite() {
+    Engine = new TEngineFixture;
+    Engine->Start();
+  }
+  static void TearDownTestSuite() { delete Engine; }
+  static TEngineFixture* Engine;
+};
+
+TEngineFixture* RowRuleTest::Engine = nullptr;
+
+TEST_P(RowRuleTest, AnswersTheLine) {
+  auto client = GetParam().LogIn ? Engine->LoggedIn() : Engine->Connect();
+  EXPECT_EQ(client->Command(GetParam().Sent).Lines, std::vector<std::string>{GetParam().Reply});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RowRuleTest,
+    testing::Values(
+        TLineCase{"SystBeforeLogin", false, "SYST", "530 Not logged in."},
+        TLineCase{"StatBeforeLogin", false, "STAT", "530 Not logged in."},
+        TLineCase{"StatWithPathBeforeLogin", false, "STAT /", "530 Not logged in."},
+        TLineCase{"MffWithoutArgumentsBeforeLogin", false, "MFF", "501 Invalid number of arguments MFF"},
+        TLineCase{"MffBeforeLogin", false, "MFF Modify=20200101000000; /f", "530 Not logged in."},
+        TLineCase{"AvblBeforeLogin", false, "AVBL", "550 Requested file action not taken."},
+        TLineCase{"AvblAfterLogin", true, "AVBL /", "550 \"AVBL\" Command not implemented."},
+        TLineCase{"CombAfterLogin", true, "COMB \"f\" 0 1", "550 \"COMB\" Command not implemented."},
+        TLineCase{"SscnWithoutTls", true, "SSCN ON", "550 \"SSCN\" Command not implemented."},
+        TLineCase{"CpsvWithoutTls", true, "CPSV", "500 'CPSV': command not understood."},
+        TLineCase{"CccWithoutTls", false, "ccc", "500 'CCC': command not understood."},
+        TLineCase{"MicBeforeLogin", false, "MIC abc", "500 'MIC abc': command not understood."},
+        TLineCase{"SiteAttribBeforeLogin", false, "SITE ATTRIB +R f", "530 Not logged in."},
+        TLineCase{"SiteAttribAfterLogin", true, "SITE ATTRIB +R f", "500 Invalid SITE command."},
+        TLineCase{"SiteChmodAfterLogin", true, "site chmod 644 f", "500 Invalid SITE command."},
+        TLineCase{"SiteUmaskAfterLogin", true, "SITE UMASK", "550 \"UMASK\" Command not implemented."},
+        TLineCase{"SiteChownAfterLogin", true, "SITE CHOWN me f", "200 Ok"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
 INSTANTIATE_TEST_SUITE_P(Tables, CommandPolicyTest,
                          testing::Values(TTableCase{"Main", "",
                                                     [](const ftp::TIdFTPServer& AServer)
