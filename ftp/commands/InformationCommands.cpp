@@ -110,9 +110,7 @@ void CommandSITE(TIdCommand& ACommand) {
   SendUnknownCommandReply(*ACommand.Context, "SITE " + ACommand.UnparsedParams);
 }
 
-void CommandSYST(TIdCommand& ACommand) {
-  ACommand.Reply.SetReply(215, RSFTPSystemType);
-}
+void CommandSYST(TIdCommand& ACommand) { ACommand.Reply.SetReply(215, RSFTPSystemType); }
 
 void CommandSTAT(TIdCommand& ACommand) {
   TIdFTPServerContext& context = FTPContext(ACommand);

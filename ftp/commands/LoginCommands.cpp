@@ -117,5 +117,4 @@ void CommandREIN(TIdCommand& ACommand) {
   ACommand.Reply.SetReply(220, RSFTPServiceReady);
 }
 
-
 }  // namespace kobix::ftp

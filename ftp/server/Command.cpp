@@ -129,14 +129,9 @@ TDispatched DispatchLine(TIdContext& AContext, const TIdCommandHandlers& ATable,
 
 void ServeLine(TIdContext& AContext, const TIdCommandHandlers& ATable, const std::string& ALine) {
   switch (DispatchLine(AContext, ATable, ALine)) {
-    case TDispatched::Unmatched:
-      SendUnknownCommandReply(AContext, ALine);
-      break;
-    case TDispatched::Disconnect:
-      AContext.Connection().Disconnect();
-      break;
-    case TDispatched::Done:
-      break;
+    case TDispatched::Unmatched: SendUnknownCommandReply(AContext, ALine); break;
+    case TDispatched::Disconnect: AContext.Connection().Disconnect(); break;
+    case TDispatched::Done: break;
   }
 }
 

@@ -132,7 +132,8 @@ std::vector<TIdCommandHandler> MainTable() {
       Entry({"MKD", CommandMKD, Required, 550, {"Syntax: MKD <sp> path-name"}}),
       Entry({"PWD", CommandPWD, Required, 550, {"Syntax: PWD (return current directory)"}}),
       Entry({"LIST", CommandLIST, Required, 450, {"Syntax: LIST [ <sp> path-name ]"}}),
-      Serving(Entry({"NLST", CommandLIST, Required, 450, {"Syntax: NLST [ <sp> path-name ]"}}), TCommandVariant::NameList),
+      Serving(Entry({"NLST", CommandLIST, Required, 450, {"Syntax: NLST [ <sp> path-name ]"}}),
+              TCommandVariant::NameList),
       Entry({"SITE", CommandSITE, None, 501, {"Syntax: SITE (site-specific commands)"}}),
       Entry({"SYST", CommandSYST, Required, 501, {"Syntax: SYST (get type of operating system)"}}),
       AtOnceDuringTransfer(Entry({"STAT", CommandSTAT, Required, 450, {"Syntax: STAT [ <sp> path-name ]"}})),
@@ -150,15 +151,16 @@ std::vector<TIdCommandHandler> MainTable() {
       Entry({"MDTM", CommandMDTM, Required, 550, {"Syntax: MDTM <sp> path-name"}}),
       WithTLSOnly(Entry({"AUTH", CommandAUTH, None, 501, {"Syntax: AUTH <sp> mechanism-name"}})),
       WithTLSOnly(Entry({"PBSZ", CommandPBSZ, None, 501, {"Syntax: PBSZ <sp> protection buffer size"}})),
-      WithTLSOnly(Entry({"PROT", CommandPROT, None, 501, {"Syntax: PROT <sp> protection code"}}), TRefusal::NotImplemented),
+      WithTLSOnly(Entry({"PROT", CommandPROT, None, 501, {"Syntax: PROT <sp> protection code"}}),
+                  TRefusal::NotImplemented),
       // With TLS, CCC is always refused (the control connection stays protected), so HELP never lists it.
       Hidden(WithTLSOnly(Entry({"CCC", CommandCCC, None, 0, {"Syntax: CCC (clear command channel)"}}))),
       NotServed(Superscripted(
           Entry({"MIC", nullptr, None, 0, {"MIC         (integrity protected command); unimplemented."}}))),
       NotServed(Superscripted(
           Entry({"CONF", nullptr, None, 0, {"CONF        (confidentiality protected command); unimplemented."}}))),
-      NotServed(Superscripted(
-          Entry({"ENC", nullptr, None, 0, {"ENC         (privacy protected command); unimplemented."}}))),
+      NotServed(
+          Superscripted(Entry({"ENC", nullptr, None, 0, {"ENC         (privacy protected command); unimplemented."}}))),
       Entry({"MLSD", CommandMLSD, Required, 550, {"Syntax: MLSD [ <sp> path-name ]"}}),
       Formatted(Entry({"MLST", CommandMLST, Required, 550, {"Syntax: MLST [ <sp> path-name ]"}}), rfIndentMidLines),
       Entry({"MFMT", CommandMFMT, Required, 550, {"Syntax: MFMT [ATime] [Path-name]<CRLF>"}}),
@@ -199,7 +201,8 @@ std::vector<TIdCommandHandler> MainTable() {
                 TRefusal::NotImplemented),
       WithReply(Entry({"CLNT", nullptr, None, 550, {"Syntax: CLNT<space><clientname>"}}), 200, "Noted."),
       Entry({"SPSV", CommandSPSV, Required, 0, {"Syntax: SPSV (set server in passive mode)"}}),
-      NotServed(Entry({"HOST", nullptr, None, 504, {"Syntax: HOST <sp> domain (select a domain prior to logging in)"}})),
+      NotServed(
+          Entry({"HOST", nullptr, None, 504, {"Syntax: HOST <sp> domain (select a domain prior to logging in)"}})),
       Unimplemented("MLFL", "(mail file)"),
       Unimplemented("MAIL", "(mail to user)"),
       Unimplemented("MSND", "(mail send to terminal)"),

@@ -132,27 +132,18 @@ bool TIdFTPServer::Admits(TIdCommand& ACommand) {
   }
   if (Served(context, entry)) return true;
   switch (entry.Refusal) {
-    case TRefusal::NotUnderstood:
-      CommandNotUnderstood(ACommand);
-      break;
-    case TRefusal::NotImplemented:
-      ReplyNotImplemented(ACommand);
-      break;
-    case TRefusal::InvalidSite:
-      ACommand.Reply = ReplyUnknownSITCommand;
-      break;
+    case TRefusal::NotUnderstood: CommandNotUnderstood(ACommand); break;
+    case TRefusal::NotImplemented: ReplyNotImplemented(ACommand); break;
+    case TRefusal::InvalidSite: ACommand.Reply = ReplyUnknownSITCommand; break;
   }
   return false;
 }
 
 bool Served(const TIdFTPServerContext& AContext, const TIdCommandHandler& AEntry) {
   switch (AEntry.Offer) {
-    case TOffer::Always:
-      return true;
-    case TOffer::WithTLS:
-      return AContext.FTLS.Offered();
-    case TOffer::Never:
-      return false;
+    case TOffer::Always: return true;
+    case TOffer::WithTLS: return AContext.FTLS.Offered();
+    case TOffer::Never: return false;
   }
   return false;
 }

@@ -14,12 +14,9 @@ using ftp::TIdCommandHandler;
 // The first line a command line gets when its row refuses it as not served here.
 std::string Refusal(const TIdCommandHandler& AEntry, const std::string& ALine) {
   switch (AEntry.Refusal) {
-    case ftp::TRefusal::NotUnderstood:
-      return "500 '" + ALine + "': command not understood.";
-    case ftp::TRefusal::NotImplemented:
-      return "550 \"" + AEntry.Command + "\" Command not implemented.";
-    case ftp::TRefusal::InvalidSite:
-      return "500 Invalid SITE command.";
+    case ftp::TRefusal::NotUnderstood: return "500 '" + ALine + "': command not understood.";
+    case ftp::TRefusal::NotImplemented: return "550 \"" + AEntry.Command + "\" Command not implemented.";
+    case ftp::TRefusal::InvalidSite: return "500 Invalid SITE command.";
   }
   return {};
 }
@@ -49,8 +46,8 @@ TEST_P(CommandPolicyTest, GuardedRowsAreRefusedBeforeLogin) {
   auto client = Engine->Connect();
   for (const TIdCommandHandler& entry : Rows()) {
     if (entry.Login == ftp::TLoginRule::None) continue;
-    const std::string expected = entry.Login == ftp::TLoginRule::FileAction ? "550 Requested file action not taken."
-                                                                             : "530 Not logged in.";
+    const std::string expected =
+        entry.Login == ftp::TLoginRule::FileAction ? "550 Requested file action not taken." : "530 Not logged in.";
     EXPECT_EQ(client->Command(GetParam().Prefix + entry.Command + " x").Lines, std::vector<std::string>{expected})
         << entry.Command;
   }
@@ -114,38 +111,36 @@ TEST_P(RowRuleTest, AnswersTheLine) {
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, RowRuleTest,
-    testing::Values(
-        TLineCase{"SystBeforeLogin", false, "SYST", "530 Not logged in."},
-        TLineCase{"StatBeforeLogin", false, "STAT", "530 Not logged in."},
-        TLineCase{"StatWithPathBeforeLogin", false, "STAT /", "530 Not logged in."},
-        TLineCase{"MffWithoutArgumentsBeforeLogin", false, "MFF", "501 Invalid number of arguments MFF"},
-        TLineCase{"MffBeforeLogin", false, "MFF Modify=20200101000000; /f", "530 Not logged in."},
-        TLineCase{"AvblBeforeLogin", false, "AVBL", "550 Requested file action not taken."},
-        TLineCase{"AvblAfterLogin", true, "AVBL /", "550 \"AVBL\" Command not implemented."},
-        TLineCase{"CombAfterLogin", true, "COMB \"f\" 0 1", "550 \"COMB\" Command not implemented."},
-        TLineCase{"SscnWithoutTls", true, "SSCN ON", "550 \"SSCN\" Command not implemented."},
-        TLineCase{"CpsvWithoutTls", true, "CPSV", "500 'CPSV': command not understood."},
-        TLineCase{"CccWithoutTls", false, "ccc", "500 'CCC': command not understood."},
-        TLineCase{"MicBeforeLogin", false, "MIC abc", "500 'MIC abc': command not understood."},
-        TLineCase{"SiteAttribBeforeLogin", false, "SITE ATTRIB +R f", "530 Not logged in."},
-        TLineCase{"SiteAttribAfterLogin", true, "SITE ATTRIB +R f", "500 Invalid SITE command."},
-        TLineCase{"SiteChmodAfterLogin", true, "site chmod 644 f", "500 Invalid SITE command."},
-        TLineCase{"SiteUmaskAfterLogin", true, "SITE UMASK", "550 \"UMASK\" Command not implemented."},
-        TLineCase{"SiteChownAfterLogin", true, "SITE CHOWN me f", "200 Ok"}),
+    testing::Values(TLineCase{"SystBeforeLogin", false, "SYST", "530 Not logged in."},
+                    TLineCase{"StatBeforeLogin", false, "STAT", "530 Not logged in."},
+                    TLineCase{"StatWithPathBeforeLogin", false, "STAT /", "530 Not logged in."},
+                    TLineCase{"MffWithoutArgumentsBeforeLogin", false, "MFF", "501 Invalid number of arguments MFF"},
+                    TLineCase{"MffBeforeLogin", false, "MFF Modify=20200101000000; /f", "530 Not logged in."},
+                    TLineCase{"AvblBeforeLogin", false, "AVBL", "550 Requested file action not taken."},
+                    TLineCase{"AvblAfterLogin", true, "AVBL /", "550 \"AVBL\" Command not implemented."},
+                    TLineCase{"CombAfterLogin", true, "COMB \"f\" 0 1", "550 \"COMB\" Command not implemented."},
+                    TLineCase{"SscnWithoutTls", true, "SSCN ON", "550 \"SSCN\" Command not implemented."},
+                    TLineCase{"CpsvWithoutTls", true, "CPSV", "500 'CPSV': command not understood."},
+                    TLineCase{"CccWithoutTls", false, "ccc", "500 'CCC': command not understood."},
+                    TLineCase{"MicBeforeLogin", false, "MIC abc", "500 'MIC abc': command not understood."},
+                    TLineCase{"SiteAttribBeforeLogin", false, "SITE ATTRIB +R f", "530 Not logged in."},
+                    TLineCase{"SiteAttribAfterLogin", true, "SITE ATTRIB +R f", "500 Invalid SITE command."},
+                    TLineCase{"SiteChmodAfterLogin", true, "site chmod 644 f", "500 Invalid SITE command."},
+                    TLineCase{"SiteUmaskAfterLogin", true, "SITE UMASK", "550 \"UMASK\" Command not implemented."},
+                    TLineCase{"SiteChownAfterLogin", true, "SITE CHOWN me f", "200 Ok"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
-INSTANTIATE_TEST_SUITE_P(Tables, CommandPolicyTest,
-                         testing::Values(TTableCase{"Main", "",
-                                                    [](const ftp::TIdFTPServer& AServer)
-                                                        -> const ftp::TIdCommandHandlers& {
-                                                      return AServer.CommandHandlers();
-                                                    }},
-                                         TTableCase{"Site", "SITE ",
-                                                    [](const ftp::TIdFTPServer& AServer)
-                                                        -> const ftp::TIdCommandHandlers& {
-                                                      return AServer.SITECommands();
-                                                    }}),
-                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CommandPolicyTest,
+    testing::Values(TTableCase{"Main", "",
+                               [](const ftp::TIdFTPServer& AServer) -> const ftp::TIdCommandHandlers& {
+                                 return AServer.CommandHandlers();
+                               }},
+                    TTableCase{"Site", "SITE ",
+                               [](const ftp::TIdFTPServer& AServer) -> const ftp::TIdCommandHandlers& {
+                                 return AServer.SITECommands();
+                               }}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
 }  // namespace kobix::test

@@ -279,28 +279,27 @@ TEST_P(OverlongLineTest, IsAnsweredAndEndsTheSession) {
   auto client = Engine->LoggedIn();
   platform::TSocket data = GetParam().Prepare(*client);
   client->SendRaw(std::string(ftp::MaxCommandLineLength + 100, 'y'));
-  EXPECT_EQ(client->ReadReply().Lines,
-            std::vector<std::string>{"500 Command line too long (more than " +
-                                     std::to_string(ftp::MaxCommandLineLength) + " bytes); closing control connection."});
+  EXPECT_EQ(client->ReadReply().Lines, std::vector<std::string>{"500 Command line too long (more than " +
+                                                                std::to_string(ftp::MaxCommandLineLength) +
+                                                                " bytes); closing control connection."});
   EXPECT_TRUE(client->ClosedByServer());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, OverlongLineTest,
-    ::testing::Values(TOverlongCase{"Idle", [](TFtpTestClient&) { return platform::TSocket(); }},
-                    TOverlongCase{"WaitingForThePassiveConnection",
-                                  [](TFtpTestClient& AClient) {
-                                    EXPECT_EQ(AClient.Command("PASV").Code, 227);
-                                    EXPECT_EQ(AClient.Command("RETR /250.bin").Code, 150);
-                                    return platform::TSocket();
-                                  }},
-                    TOverlongCase{"UploadWaitingForData",
-                                  [](TFtpTestClient& AClient) {
-                                    platform::TSocket data = OpenPassive(AClient);
-                                    EXPECT_EQ(AClient.Command("STOR /overlong.bin").Code, 150);
-                                    return data;
-                                  }}),
-    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Moments, OverlongLineTest,
+                         ::testing::Values(TOverlongCase{"Idle", [](TFtpTestClient&) { return platform::TSocket(); }},
+                                           TOverlongCase{"WaitingForThePassiveConnection",
+                                                         [](TFtpTestClient& AClient) {
+                                                           EXPECT_EQ(AClient.Command("PASV").Code, 227);
+                                                           EXPECT_EQ(AClient.Command("RETR /250.bin").Code, 150);
+                                                           return platform::TSocket();
+                                                         }},
+                                           TOverlongCase{"UploadWaitingForData",
+                                                         [](TFtpTestClient& AClient) {
+                                                           platform::TSocket data = OpenPassive(AClient);
+                                                           EXPECT_EQ(AClient.Command("STOR /overlong.bin").Code, 150);
+                                                           return data;
+                                                         }}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(TransferEngine, OtherCommandsDuringATransferAreAnsweredAfterIt) {
   NeedLongFile();
