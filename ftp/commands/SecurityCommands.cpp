@@ -46,10 +46,6 @@ bool RefuseWithoutAuth(TIdCommand& ACommand, TIdFTPServerContext& AContext) {
 
 void CommandAUTH(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    CommandSecurityNotUnderstood(ACommand);
-    return;
-  }
   const std::string mechanism = UpperCaseASCII(Trimmed(ACommand.UnparsedParams));
   if (mechanism.empty()) {
     ACommand.Reply.SetReply(501, RSFTPAuthMissing);
@@ -77,10 +73,6 @@ void CommandAUTH(TIdCommand& ACommand) {
 
 void CommandPBSZ(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    CommandSecurityNotUnderstood(ACommand);
-    return;
-  }
   if (RefuseWithoutAuth(ACommand, context)) return;
   if (!AllDigits(Trimmed(ACommand.UnparsedParams))) {
     ACommand.Reply.SetReply(501, RSFTPPBSZInvalid);
@@ -94,10 +86,6 @@ void CommandPBSZ(TIdCommand& ACommand) {
 
 void CommandPROT(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    ReplyNotImplemented(ACommand);
-    return;
-  }
   if (RefuseWithoutAuth(ACommand, context)) return;
   if (!context.FDataPBSZCalled) {
     ACommand.Reply.SetReply(503, RSFTPNeedPBSZFirst);
@@ -125,10 +113,6 @@ void CommandPROT(TIdCommand& ACommand) {
 
 void CommandCCC(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    CommandSecurityNotUnderstood(ACommand);
-    return;
-  }
   if (RefuseWithoutAuth(ACommand, context)) return;
   // The control connection stays protected: the TLS layer never hands a connection back to clear
   // text, which is what PermitCCC (false) asks for anyway.

@@ -5,8 +5,8 @@
 namespace kobix::ftp {
 
 // The TLS commands of explicit FTPS (RFC 4217) and the rules that TLS, when required, puts on
-// login and data connections. With TLS not offered every one of them answers as a server without
-// TLS does: AUTH, PBSZ and CCC like unknown commands, PROT as not implemented.
+// login and data connections. The command handlers run only while TLS is offered; without it their
+// table entries answer as a server without TLS does.
 
 void CommandAUTH(TIdCommand& ACommand);
 void CommandPBSZ(TIdCommand& ACommand);
