@@ -25,8 +25,8 @@ constexpr int SendWaitMs = 250;
 constexpr int64_t ProtectedBlockSize = 256 * 1024;
 // One receive of an upload. The piece stays in the processor's cache between the socket read and
 // the file write: 128 KiB pieces took uploads on loopback half as fast again as 1 MiB ones, and
-// 256 KiB pieces, read without a wait while bytes keep coming, a fifth faster than 128 KiB ones
-// with less processor time per byte.
+// 256 KiB pieces, read without a wait while bytes keep coming, a tenth less processor time per byte
+// than 128 KiB ones at the same speed or better.
 constexpr size_t ReceiveBufferSize = 256 * 1024;
 // While an upload's bytes keep coming, they are read without a wait in between; the control
 // connection is looked at every this many pieces then (1 MiB), so ABOR and STAT are still answered.
