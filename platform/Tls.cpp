@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -120,7 +121,9 @@ std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile
   // connection would.
   SSL_CTX_set_options(handle, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_IGNORE_UNEXPECTED_EOF |
                                   SSL_OP_CIPHER_SERVER_PREFERENCE);
-  SSL_CTX_set_mode(handle, SSL_MODE_AUTO_RETRY);
+  // A write that finds the socket full returns what whole records went out; the caller offers
+  // the rest again, from wherever its buffer then is.
+  SSL_CTX_set_mode(handle, SSL_MODE_AUTO_RETRY | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   // Data connections resume the control connection's session, by session id or ticket. A day is
   // longer than any session is idle before its next transfer.
   SSL_CTX_set_session_cache_mode(handle, SSL_SESS_CACHE_SERVER);
@@ -253,8 +256,15 @@ std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, in
 
 bool TTlsSession::Resumed() const { return SSL_session_reused(FSSL) == 1; }
 
+void TTlsSession::UseBlocking(bool ABlocking) const {
+  if (FBlocking == ABlocking) return;
+  SetBlocking(SSL_get_fd(FSSL), ABlocking);
+  FBlocking = ABlocking;
+}
+
 size_t TTlsSession::Receive(void* ABuffer, size_t ASize) const {
   if (ASize == 0) return 0;
+  UseBlocking(true);
   ERR_clear_error();
   errno = 0;
   const int result = SSL_read(FSSL, ABuffer, static_cast<int>(std::min<size_t>(ASize, 1 << 30)));
@@ -265,8 +275,44 @@ size_t TTlsSession::Receive(void* ABuffer, size_t ASize) const {
   ThrowIOError(FSSL, result, "TLS receive");
 }
 
+std::optional<size_t> TTlsSession::TryReceive(void* ABuffer, size_t ASize, TWatchFor& AWaitFor) const {
+  if (ASize == 0) return 0;
+  UseBlocking(false);
+  ERR_clear_error();
+  errno = 0;
+  const int result = SSL_read(FSSL, ABuffer, static_cast<int>(std::min<size_t>(ASize, 1 << 30)));
+  if (result > 0) return static_cast<size_t>(result);
+  const int error = SSL_get_error(FSSL, result);
+  if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+    ERR_clear_error();
+    AWaitFor = error == SSL_ERROR_WANT_READ ? TWatchFor::Input : TWatchFor::Output;
+    return std::nullopt;
+  }
+  if (error == SSL_ERROR_ZERO_RETURN) return 0;
+  if (error == SSL_ERROR_SYSCALL && errno == 0) return 0;
+  ThrowIOError(FSSL, result, "TLS receive");
+}
+
+size_t TTlsSession::TrySend(const void* AData, size_t ASize, TWatchFor& AWaitFor) const {
+  BlockBrokenPipe();
+  if (ASize == 0) return 0;
+  UseBlocking(false);
+  ERR_clear_error();
+  errno = 0;
+  const int result = SSL_write(FSSL, AData, static_cast<int>(std::min<size_t>(ASize, 1 << 30)));
+  if (result > 0) return static_cast<size_t>(result);
+  const int error = SSL_get_error(FSSL, result);
+  if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+    ERR_clear_error();
+    AWaitFor = error == SSL_ERROR_WANT_READ ? TWatchFor::Input : TWatchFor::Output;
+    return 0;
+  }
+  ThrowIOError(FSSL, result, "TLS send");
+}
+
 void TTlsSession::SendAll(const void* AData, size_t ASize) const {
   BlockBrokenPipe();
+  UseBlocking(true);
   const char* data = static_cast<const char*>(AData);
   while (ASize > 0) {
     ERR_clear_error();
@@ -304,6 +350,7 @@ void TTlsSession::Close() {
   if (FClosed) return;
   FClosed = true;
   BlockBrokenPipe();
+  UseBlocking(true);
   ERR_clear_error();
   SSL_shutdown(FSSL);
   ERR_clear_error();
@@ -340,6 +387,32 @@ size_t TStreamSocket::Receive(void* ABuffer, size_t ASize) const {
 
 size_t TStreamSocket::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
   return FTls ? FTls->SendFile(AFileHandle, AOffset, ACount) : FSocket.SendFile(AFileHandle, AOffset, ACount);
+}
+
+size_t TStreamSocket::TrySend(const void* AData, size_t ASize, TWatchFor& AWaitFor) const {
+  if (FTls) return FTls->TrySend(AData, ASize, AWaitFor);
+  for (;;) {
+    const ssize_t sent = send(FSocket.Handle(), AData, ASize, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent >= 0) return static_cast<size_t>(sent);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      AWaitFor = TWatchFor::Output;
+      return 0;
+    }
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "send");
+  }
+}
+
+std::optional<size_t> TStreamSocket::TryReceive(void* ABuffer, size_t ASize, TWatchFor& AWaitFor) const {
+  if (FTls) return FTls->TryReceive(ABuffer, ASize, AWaitFor);
+  for (;;) {
+    const ssize_t received = recv(FSocket.Handle(), ABuffer, ASize, MSG_DONTWAIT);
+    if (received >= 0) return static_cast<size_t>(received);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      AWaitFor = TWatchFor::Input;
+      return std::nullopt;
+    }
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "recv");
+  }
 }
 
 void TStreamSocket::CloseTls() {

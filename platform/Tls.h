@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -92,6 +93,14 @@ class TTlsSession {
   size_t Receive(void* ABuffer, size_t ASize) const;
   /// Sends all bytes; throws std::system_error on failure.
   void SendAll(const void* AData, size_t ASize) const;
+  /// Sends what the socket takes now without waiting, from the front of AData; returns how much.
+  /// When nothing could be sent the result is 0 and AWaitFor tells what the socket must become
+  /// (writable, or readable while TLS needs bytes from the peer) before the next try, which must
+  /// offer the same bytes again. Throws std::system_error on failure.
+  size_t TrySend(const void* AData, size_t ASize, TWatchFor& AWaitFor) const;
+  /// Receives what has arrived without waiting: nothing (with AWaitFor set) when no whole record
+  /// is there yet, 0 when the peer closed. Throws std::system_error on failure.
+  std::optional<size_t> TryReceive(void* ABuffer, size_t ASize, TWatchFor& AWaitFor) const;
   /// Sends up to ACount bytes of a file from AOffset: read into a buffer and encrypted here.
   size_t SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const;
   /// Bytes already decrypted and waiting to be read.
@@ -102,9 +111,14 @@ class TTlsSession {
  private:
   explicit TTlsSession(ssl_st* ASSL) : FSSL(ASSL) {}
 
+  // The socket blocks for Receive and SendAll and does not for TryReceive and TrySend; it is
+  // switched when the style of call changes.
+  void UseBlocking(bool ABlocking) const;
+
   ssl_st* FSSL;
   std::string FResumeTag;
   bool FClosed = false;
+  mutable bool FBlocking = true;
 };
 
 /// A connected socket that carries its bytes plain or, once a TLS session is started on it,
@@ -130,6 +144,9 @@ class TStreamSocket {
   void SendAll(const void* AData, size_t ASize) const;
   size_t Receive(void* ABuffer, size_t ASize) const;
   size_t SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const;
+  /// Without waiting, plain or TLS alike (see TTlsSession::TrySend and TryReceive).
+  size_t TrySend(const void* AData, size_t ASize, TWatchFor& AWaitFor) const;
+  std::optional<size_t> TryReceive(void* ABuffer, size_t ASize, TWatchFor& AWaitFor) const;
   /// Whether decrypted bytes wait to be read (always false for a plain socket).
   bool Pending() const { return FTls && FTls->Pending(); }
 

@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -90,6 +91,18 @@ class TTlsTestStream {
     char chunk[65536];
     for (size_t count; (count = Receive(chunk, sizeof chunk)) > 0;) data.append(chunk, count);
     return data;
+  }
+
+  /// Encrypts ABytes but puts only the first AKeep bytes of what that makes on the wire: the
+  /// server then holds part of a record that it cannot decrypt. The stream sends nothing after.
+  void SendPartOfRecords(const std::string& ABytes, size_t AKeep) {
+    BIO* memory = BIO_new(BIO_s_mem());
+    SSL_set0_wbio(FSSL.get(), memory);
+    SSL_write(FSSL.get(), ABytes.data(), static_cast<int>(ABytes.size()));
+    char* wire = nullptr;
+    const long size = BIO_get_mem_data(memory, &wire);
+    FSocket.SetNoDelay();  // out at once, not held back until the handshake's last bytes are acknowledged
+    FSocket.SendAll(wire, std::min(AKeep, static_cast<size_t>(size)));
   }
 
   /// Sends the TLS closing message (if secure) and ends the sending side, as clients end uploads.

@@ -3,11 +3,16 @@
 
 #include "TransferFixture.h"
 #include "common/TlsFtpClient.h"
+#include "ftp/listing/ListOutput.h"
 #include "platform/Tls.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 namespace kobix::test {
 namespace {
@@ -285,6 +290,111 @@ TEST_F(TlsEngine, PlainDataConnectionUnderProtPGetsNothing) {
   EXPECT_EQ(client->Command("RETR /f.bin").Code, 150);
   data->Finish();  // a client that never starts TLS on it
   EXPECT_EQ(client->ReadReply().Lines.back(), "522 TLS negotiation on the data connection failed.");
+}
+
+// ---- clients that stall in the middle of a protected transfer ----
+
+constexpr size_t LongFileSize = 48 * 1024 * 1024;  // far more than the sockets buffer
+constexpr size_t ListingEntries = 60000;           // about 15 MB of listing lines
+
+// Reads until at least AAtLeast bytes have arrived.
+std::string ReadSome(TTlsTestStream& AData, size_t AAtLeast) {
+  std::string data;
+  char chunk[65536];
+  while (data.size() < AAtLeast) {
+    const size_t count = AData.Receive(chunk, sizeof chunk);
+    if (count == 0) break;
+    data.append(chunk, count);
+  }
+  return data;
+}
+
+// Waits (bounded: a guard, not a time limit) until the bytes waiting in the client's receive buffer
+// stop growing: the server's sending side is then full and the server waits for room.
+void WaitUntilTheServerStalls(const TTlsTestStream& AData) {
+  int last = -1, steady = 0;
+  for (int i = 0; i < 250 && steady < 5; ++i) {
+    int queued = 0;
+    ioctl(AData.Socket().Handle(), FIONREAD, &queued);
+    steady = queued == last ? steady + 1 : 0;
+    last = queued;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+struct TStalledDownload {
+  std::string Name;
+  bool Protected;       // PROT P; otherwise PROT C: a clear data connection
+  std::string Mode;     // MODE S or MODE Z
+  std::string Command;  // what fills the data connection
+  friend std::ostream& operator<<(std::ostream& AOut, const TStalledDownload& ACase) { return AOut << ACase.Name; }
+};
+
+class StalledProtectedDownload : public TlsEngine, public ::testing::WithParamInterface<TStalledDownload> {};
+
+// A client that has stopped reading leaves the server with a full socket buffer in the middle of a
+// download: a STAT and then an ABOR are still answered, before the rest could be sent.
+TEST_P(StalledProtectedDownload, StatAndAborAreAnsweredWhileTheClientStopsReading) {
+  Engine.Tree.WriteFile("long.bin", Pattern(LongFileSize, 3));
+  Engine.Server().OnListDirectory = [](ftp::TIdFTPServerContext&, const std::string&, ftp::TIdFTPListOutput& AListing,
+                                       const std::string&, const std::string&) {
+    const std::string padding(200, 'n');
+    for (size_t i = 0; i < ListingEntries; ++i) {
+      ftp::TIdFTPListOutputItem& item = AListing.Add();
+      item.FileName(padding + std::to_string(i));
+      item.Size(static_cast<int64_t>(i));
+      item.ItemType(ftp::ditFile);
+    }
+  };
+  StartWith(ftp::utUseExplicitTLS);
+  auto client = ProtectedSession();
+  EXPECT_EQ(client->Command(GetParam().Protected ? "PROT P" : "PROT C").Code, 200);
+  EXPECT_EQ(client->Command(GetParam().Mode).Code, 200);
+  auto data = client->OpenPassive();
+  ASSERT_EQ(client->Command(GetParam().Command).Code / 100, 1);
+  if (GetParam().Protected) data->StartTls(client->Control().Session());
+  std::string received = ReadSome(*data, 1 << 20);
+  WaitUntilTheServerStalls(*data);
+  // Nothing more is read from the data connection until both replies of the ABOR have arrived.
+  EXPECT_EQ(client->Command("STAT").Lines, (std::vector<std::string>{"211-System status", "211 End of Status"}));
+  client->SendLine("ABOR");
+  EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+  EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
+  received += data->ReadAll();
+  if (GetParam().Command == "RETR /long.bin" && GetParam().Mode == "MODE S") {
+    EXPECT_LT(received.size(), LongFileSize);
+    EXPECT_TRUE(received == Pattern(LongFileSize, 3).substr(0, received.size()));
+  }
+  EXPECT_EQ(client->Command("NOOP").Code, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StalledProtectedDownload,
+                         ::testing::Values(TStalledDownload{"Retrieve", true, "MODE S", "RETR /long.bin"},
+                                           TStalledDownload{"RetrieveDeflated", true, "MODE Z", "RETR /long.bin"},
+                                           TStalledDownload{"List", true, "MODE S", "LIST"},
+                                           TStalledDownload{"MachineListing", true, "MODE S", "MLSD"},
+                                           TStalledDownload{"ClearRetrieveDeflated", false, "MODE Z", "RETR /long.bin"},
+                                           TStalledDownload{"ClearList", false, "MODE S", "LIST"}),
+                         [](const auto& AInfo) { return AInfo.param.Name; });
+
+// An uploading client that stops in the middle of a TLS record: the server holds bytes it cannot
+// decrypt yet and must not wait for the rest of the record while STAT and ABOR arrive.
+TEST_F(TlsEngine, StatAndAborAreAnsweredWhileAnUploadStopsInsideARecord) {
+  StartWith(ftp::utUseExplicitTLS);
+  auto client = ProtectedSession();
+  auto up = client->OpenPassive();
+  ASSERT_EQ(client->Command("STOR /half.bin").Code, 150);
+  up->StartTls(client->Control().Session());
+  const std::vector<std::string> status{"211-System status", "211 End of Status"};
+  // Once STAT is answered the server has finished its handshake and waits for the upload's bytes.
+  EXPECT_EQ(client->Command("STAT").Lines, status);
+  up->SendPartOfRecords(std::string(10000, 'h'), 5000);
+  EXPECT_EQ(client->Command("STAT").Lines, status);
+  client->SendLine("ABOR");
+  EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+  EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
+  EXPECT_EQ(client->Command("NOOP").Code, 200);
+  EXPECT_EQ(Engine.Tree.ReadFile("half.bin"), "");
 }
 
 TEST(TlsCertificate, SelfSignedPairIsKeptPrivateAndReused) {
