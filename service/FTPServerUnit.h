@@ -86,6 +86,7 @@ class TFTPServer {
   /// SHA-256 fingerprint (empty when off); throws platform::ETlsError when the certificate cannot be
   /// used, leaving TLS as it was. Sessions that start afterwards get the new setting.
   std::string SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile, bool AClearAnonymous,
+                     bool AAllowFreshDataSessions,
                      const std::string& AFolder);
   /// The fingerprint of the certificate in use; empty while TLS is off.
   std::string TlsFingerprint() const;

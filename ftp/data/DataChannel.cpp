@@ -124,7 +124,7 @@ bool TIdDataChannel::StartTls(TIdFTPServerContext& AContext) {
     CloseConnection();
     return false;
   }
-  if (!FSocket.Tls()->Resumed()) {
+  if (!FSocket.Tls()->Resumed() && !AContext.FTLS.AllowFreshDataSessions) {
     FErrorReply.SetReply(522, RSFTPDataTlsNotResumed);
     WriteReplyNow(AContext, FErrorReply);
     CloseConnection();

@@ -29,8 +29,8 @@ std::shared_ptr<platform::TTlsContext> TestTlsContext() {
 
 class TlsEngine : public ::testing::Test {
  protected:
-  void StartWith(ftp::TIdUseTLS AMode, bool AClearAnonymous = false) {
-    Engine.Server().SetTLS({AMode, TestTlsContext(), AClearAnonymous});
+  void StartWith(ftp::TIdUseTLS AMode, bool AClearAnonymous = false, bool AAllowFreshDataSessions = false) {
+    Engine.Server().SetTLS({AMode, TestTlsContext(), AClearAnonymous, AAllowFreshDataSessions});
     Engine.Server().AllowAnonymousLogin = true;
     Engine.Tree.WriteFile("f.bin", Payload);
     Engine.Start();
@@ -244,17 +244,19 @@ TEST_F(TlsEngine, UploadsClosedWithoutReadingArriveWhole) {
 }
 
 // A data connection must resume the control connection's own session: a fresh handshake, or one
-// that resumes another client's session, is refused and gets nothing.
+// that resumes another client's session, is refused and gets nothing, unless fresh sessions are
+// allowed (for clients that cannot resume).
 struct TForeignSession {
   std::string Name;
   bool FromOtherClient;  // resume another session of this server; otherwise none at all
+  bool FreshAllowed;
   friend std::ostream& operator<<(std::ostream& AOut, const TForeignSession& ACase) { return AOut << ACase.Name; }
 };
 
 class DataSessionCheck : public TlsEngine, public ::testing::WithParamInterface<TForeignSession> {};
 
-TEST_P(DataSessionCheck, RefusesADataConnectionWithoutTheControlSession) {
-  StartWith(ftp::utUseExplicitTLS);
+TEST_P(DataSessionCheck, ADataConnectionWithoutTheControlSessionIsRefusedUnlessAllowed) {
+  StartWith(ftp::utUseExplicitTLS, false, GetParam().FreshAllowed);
   auto victim = ProtectedSession();
   auto other = ProtectedSession();
   EXPECT_EQ(other->Command("NOOP").Code, 200);  // its session (tickets included) is in hand
@@ -267,9 +269,14 @@ TEST_P(DataSessionCheck, RefusesADataConnectionWithoutTheControlSession) {
     received = data->ReadAll();
   } catch (const std::exception&) {
   }
-  EXPECT_EQ(received, "");
-  EXPECT_EQ(victim->ReadReply().Lines.back(),
-            "522 The data connection must resume the TLS session of the control connection.");
+  if (GetParam().FreshAllowed) {
+    EXPECT_TRUE(received == Payload);
+    EXPECT_EQ(victim->ReadReply().Code, 226);
+  } else {
+    EXPECT_EQ(received, "");
+    EXPECT_EQ(victim->ReadReply().Lines.back(),
+              "522 The data connection must resume the TLS session of the control connection.");
+  }
   // The session goes on, and its own data connections still work.
   auto own = victim->OpenPassive();
   EXPECT_EQ(victim->Command("RETR /f.bin").Code, 150);
@@ -279,8 +286,10 @@ TEST_P(DataSessionCheck, RefusesADataConnectionWithoutTheControlSession) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DataSessionCheck,
-                         ::testing::Values(TForeignSession{"FreshHandshake", false},
-                                           TForeignSession{"OtherClientsSession", true}),
+                         ::testing::Values(TForeignSession{"FreshHandshake", false, false},
+                                           TForeignSession{"OtherClientsSession", true, false},
+                                           TForeignSession{"FreshHandshakeAllowed", false, true},
+                                           TForeignSession{"OtherClientsSessionAllowed", true, true}),
                          [](const auto& AInfo) { return AInfo.param.Name; });
 
 TEST_F(TlsEngine, PlainDataConnectionUnderProtPGetsNothing) {
