@@ -108,7 +108,10 @@ void WritePrivateFile(const std::string& APath, TWrite AWrite) {
 
 // ---- context ----
 
-TTlsContext::~TTlsContext() { SSL_CTX_free(FContext); }
+TTlsContext::~TTlsContext() {
+  SSL_CTX_free(FContext);
+  SSL_CTX_free(FClientContext);
+}
 
 std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile, const std::string& AKeyFile) {
   ERR_clear_error();
@@ -137,6 +140,19 @@ std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile
     throw ETlsError(LastTlsError("cannot read the private key " + AKeyFile));
   if (SSL_CTX_check_private_key(handle) != 1)
     throw ETlsError(LastTlsError("the private key " + AKeyFile + " does not belong to the certificate " + ACertFile));
+
+  SSL_CTX* client = SSL_CTX_new(TLS_client_method());
+  if (!client) throw ETlsError(LastTlsError("TLS context"));
+  context->FClientContext = client;
+  SSL_CTX_set_min_proto_version(client, TLS1_2_VERSION);
+  SSL_CTX_set_options(client, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_IGNORE_UNEXPECTED_EOF);
+  SSL_CTX_set_mode(client, SSL_MODE_AUTO_RETRY | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // The peer is the other end of a transfer the client arranged, usually another server with a
+  // certificate of its own making: it is not checked, as the data connection's server side is not.
+  SSL_CTX_set_verify(client, SSL_VERIFY_NONE, nullptr);
+  if (SSL_CTX_use_certificate_chain_file(client, ACertFile.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(client, AKeyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+    throw ETlsError(LastTlsError("cannot read the certificate " + ACertFile));
 
   X509* certificate = SSL_CTX_get0_certificate(handle);
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -213,15 +229,16 @@ std::string NewResumeTag() {
 TTlsSession::~TTlsSession() { SSL_free(FSSL); }
 
 std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, int ASocketHandle, TTlsRole ARole,
-                                                 const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs) {
+                                                 const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs,
+                                                 bool AAsClient) {
   BlockBrokenPipe();
   ERR_clear_error();
-  SSL* ssl = SSL_new(AContext.Handle());
+  SSL* ssl = SSL_new(AAsClient ? AContext.ClientHandle() : AContext.Handle());
   if (!ssl) throw ETlsError(LastTlsError("TLS session"));
   std::unique_ptr<TTlsSession> session(new TTlsSession(ssl));
   session->FResumeTag = AResumeTag;
   if (SSL_set_fd(ssl, ASocketHandle) != 1) throw ETlsError(LastTlsError("TLS session"));
-  if (!AResumeTag.empty())
+  if (!AResumeTag.empty() && !AAsClient)
     SSL_set_session_id_context(ssl, reinterpret_cast<const unsigned char*>(AResumeTag.data()),
                                static_cast<unsigned>(std::min<size_t>(AResumeTag.size(), SSL_MAX_SID_CTX_LENGTH)));
   if (ARole == TTlsRole::Data) SSL_set_num_tickets(ssl, 0);
@@ -234,7 +251,7 @@ std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, in
   } restore{ASocketHandle};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
   for (;;) {
-    const int result = SSL_accept(ssl);
+    const int result = AAsClient ? SSL_connect(ssl) : SSL_accept(ssl);
     if (result == 1) return session;
     const int error = SSL_get_error(ssl, result);
     if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
@@ -370,8 +387,8 @@ TStreamSocket& TStreamSocket::operator=(TStreamSocket&& AOther) noexcept {
 TStreamSocket::~TStreamSocket() { FTls.reset(); }
 
 void TStreamSocket::StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag,
-                             const TWaker* AWaker, int ATimeoutMs) {
-  FTls = TTlsSession::Accept(AContext, FSocket.Handle(), ARole, AResumeTag, AWaker, ATimeoutMs);
+                             const TWaker* AWaker, int ATimeoutMs, bool AAsClient) {
+  FTls = TTlsSession::Accept(AContext, FSocket.Handle(), ARole, AResumeTag, AWaker, ATimeoutMs, AAsClient);
 }
 
 void TStreamSocket::SendAll(const void* AData, size_t ASize) const {

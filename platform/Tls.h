@@ -39,11 +39,15 @@ class TTlsContext {
   const std::string& Fingerprint() const { return FFingerprint; }
 
   ssl_ctx_st* Handle() const { return FContext; }
+  /// The client side, for data connections on which the server starts the handshake (SSCN ON,
+  /// CPSV): the same certificate, the peer's not checked.
+  ssl_ctx_st* ClientHandle() const { return FClientContext; }
 
  private:
   explicit TTlsContext(ssl_ctx_st* AContext) : FContext(AContext) {}
 
   ssl_ctx_st* FContext;
+  ssl_ctx_st* FClientContext = nullptr;
   std::string FFingerprint;
 };
 
@@ -80,9 +84,11 @@ class TTlsSession {
   /// sessions are only resumed by connections that carry the same tag. A data connection sends no
   /// session tickets after its handshake: an uploading client never reads them, and closing with
   /// them unread resets the connection, whereupon the client's host drops upload bytes it has not
-  /// sent yet. Throws ETlsError.
+  /// sent yet. With AAsClient the handshake is the client's (the peer answers as a server) and
+  /// nothing is resumed. Throws ETlsError.
   static std::unique_ptr<TTlsSession> Accept(const TTlsContext& AContext, int ASocketHandle, TTlsRole ARole,
-                                             const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs);
+                                             const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs,
+                                             bool AAsClient = false);
 
   /// Whether this connection resumed an earlier session (one that carried the same tag).
   bool Resumed() const;
@@ -137,7 +143,7 @@ class TStreamSocket {
 
   /// Starts TLS as the server (see TTlsSession::Accept); throws ETlsError.
   void StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag, const TWaker* AWaker,
-                int ATimeoutMs);
+                int ATimeoutMs, bool AAsClient = false);
   bool Secure() const { return FTls != nullptr; }
   const TTlsSession* Tls() const { return FTls.get(); }
 

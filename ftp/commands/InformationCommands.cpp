@@ -20,7 +20,7 @@ constexpr std::array<std::string_view, 19> NotOffered = {"AUTH", "PBSZ", "PROT",
                                                          "SSCN", "CPSV", "MD5",  "MMD5", "XCRC", "XMD5", "XSHA1",
                                                          "COMB", "AVBL", "DSIZ", "RMDA", "HOST"};
 // The TLS commands that are served (and listed) once TLS is offered.
-constexpr std::array<std::string_view, 3> OfferedWithTLS = {"AUTH", "PBSZ", "PROT"};
+constexpr std::array<std::string_view, 5> OfferedWithTLS = {"AUTH", "PBSZ", "PROT", "SSCN", "CPSV"};
 
 bool Named(const auto& AWords, const std::string& ACommand) {
   return std::any_of(AWords.begin(), AWords.end(),

@@ -91,12 +91,20 @@ INSTANTIATE_TEST_SUITE_P(
                       {"PROT P", "550 \"PROT\" Command not implemented."},
                       {"CCC", "500 'CCC': command not understood."},
                       {"HELP AUTH", "502 Unknown command AUTH."},
+                      {"SSCN ON", "550 \"SSCN\" Command not implemented."},
+                      {"SSCN", "550 \"SSCN\" Command not implemented."},
+                      {"CPSV", "500 'CPSV': command not understood."},
+                      {"HELP SSCN", "502 Unknown command SSCN."},
                       {"USER user", "331 User name okay, need password."}}},
         TTlsDialogue{"BeforeAuth",
                      ftp::utUseExplicitTLS,
                      {{"PBSZ 0", "503 PBSZ needs a protected control connection: send AUTH TLS first."},
                       {"PROT P", "503 PROT needs a protected control connection: send AUTH TLS first."},
                       {"CCC", "503 CCC needs a protected control connection: send AUTH TLS first."},
+                      {"SSCN ON", "503 SSCN needs a protected control connection: send AUTH TLS first."},
+                      {"CPSV", "503 CPSV needs a protected control connection: send AUTH TLS first."},
+                      {"HELP SSCN", "214 Syntax: SSCN [ON|OFF]"},
+                      {"HELP CPSV", "214 Syntax: CPSV (set server in passive mode with SSL Connect)"},
                       {"AUTH", "501 Syntax: AUTH <sp> mechanism-name"},
                       {"AUTH KERBEROS_V4", "504 AUTH KERBEROS_V4 not supported; use AUTH TLS."},
                       {"USER user", "331 User name okay, need password."},
@@ -118,6 +126,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {"prot p", "200 Protection level set to P."},
                       {"PROT C", "200 Protection level set to C."},
                       {"CCC", "534 Clearing the control connection is not permitted."},
+                      {"SSCN", "200 SSCN:SERVER METHOD"},
+                      {"sscn on", "200 SSCN:CLIENT METHOD"},
+                      {"SSCN", "200 SSCN:CLIENT METHOD"},
+                      {"SSCN MAYBE", "501 Syntax: SSCN [ON|OFF]"},
+                      {"SSCN  off ", "200 SSCN:SERVER METHOD"},
+                      {"CPSV", "530 Not logged in."},
                       {"USER user", "331 User name okay, need password."},
                       {"PASS secret", "230 User logged in, proceed."}}},
         TTlsDialogue{"SslIsTls", ftp::utUseExplicitTLS, {{"AUTH SSL", Auth.Reply}, Pbsz}},
@@ -221,6 +235,46 @@ TEST_F(TlsEngine, ListingsDownloadsAndUploadsTravelProtected) {
   up->Finish();
   EXPECT_EQ(client->ReadReply().Lines.back(), "226 Closing data connection.");
   EXPECT_TRUE(Engine.Tree.ReadFile("up.bin") == Payload);
+}
+
+// After CPSV (for its one data connection) and while SSCN is ON the server starts the data
+// connection's TLS handshake as the client, as in a transfer between two servers, where the peer
+// cannot resume this control connection's session; SSCN OFF returns to the usual side.
+TEST_F(TlsEngine, ServerStartsTheDataHandshakeAfterCpsvAndWithSscnOn) {
+  StartWith(ftp::utUseRequireTLS);
+  auto client = ProtectedSession();
+  SSL_CTX* serverSide = TestTlsContext()->Handle();
+
+  auto cpsv = client->OpenClientModePassive();
+  ASSERT_EQ(client->Command("RETR /f.bin").Code, 150);
+  cpsv->AcceptTls(serverSide);
+  EXPECT_TRUE(cpsv->ReadAll() == Payload);
+  EXPECT_EQ(client->ReadReply().Code, 226);
+
+  auto usual = client->OpenPassive();  // EPSV: the server answers the handshake again
+  ASSERT_EQ(client->Command("RETR /f.bin").Code, 150);
+  usual->StartTls(client->Control().Session());
+  EXPECT_TRUE(usual->ReadAll() == Payload);
+  EXPECT_EQ(client->ReadReply().Code, 226);
+
+  EXPECT_EQ(client->Command("SSCN ON").Code, 200);
+  for (int round = 0; round < 2; ++round) {  // the mode lasts until SSCN OFF
+    auto up = client->OpenPassive();
+    ASSERT_EQ(client->Command("STOR /sscn.bin").Code, 150);
+    up->AcceptTls(serverSide);
+    up->Send(Payload);
+    up->Finish();
+    EXPECT_EQ(client->ReadReply().Lines.back(), "226 Closing data connection.");
+    EXPECT_TRUE(Engine.Tree.ReadFile("sscn.bin") == Payload);
+  }
+
+  EXPECT_EQ(client->Command("SSCN OFF").Code, 200);
+  auto back = client->OpenPassive();
+  ASSERT_EQ(client->Command("RETR /sscn.bin").Code, 150);
+  back->StartTls(client->Control().Session());
+  EXPECT_TRUE(back->Resumed());
+  EXPECT_TRUE(back->ReadAll() == Payload);
+  EXPECT_EQ(client->ReadReply().Code, 226);
 }
 
 // Clients end an upload by closing the data connection, often without reading from it; bytes left
