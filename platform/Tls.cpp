@@ -145,6 +145,9 @@ std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile
   if (!client) throw ETlsError(LastTlsError("TLS context"));
   context->FClientContext = client;
   SSL_CTX_set_min_proto_version(client, TLS1_2_VERSION);
+  // TLS 1.2 at the most: a TLS 1.3 server sends session tickets after the handshake, which a
+  // sending client never reads; on a download they cut the transfer short.
+  SSL_CTX_set_max_proto_version(client, TLS1_2_VERSION);
   SSL_CTX_set_options(client, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_IGNORE_UNEXPECTED_EOF);
   SSL_CTX_set_mode(client, SSL_MODE_AUTO_RETRY | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   // The peer is the other end of a transfer the client arranged, usually another server with a

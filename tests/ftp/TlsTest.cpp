@@ -247,7 +247,7 @@ TEST_F(TlsEngine, ServerStartsTheDataHandshakeAfterCpsvAndWithSscnOn) {
 
   auto cpsv = client->OpenClientModePassive();
   ASSERT_EQ(client->Command("RETR /f.bin").Code, 150);
-  cpsv->AcceptTls(serverSide);
+  cpsv->AcceptTls(serverSide, 2);  // a peer that would send session tickets after a TLS 1.3 handshake
   EXPECT_TRUE(cpsv->ReadAll() == Payload);
   EXPECT_EQ(client->ReadReply().Code, 226);
 
