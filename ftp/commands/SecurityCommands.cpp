@@ -48,10 +48,6 @@ bool RefuseWithoutAuth(TIdCommand& ACommand, TIdFTPServerContext& AContext) {
 
 void CommandAUTH(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    CommandSecurityNotUnderstood(ACommand);
-    return;
-  }
   const std::string mechanism = UpperCaseASCII(Trimmed(ACommand.UnparsedParams));
   if (mechanism.empty()) {
     ACommand.Reply.SetReply(501, RSFTPAuthMissing);
@@ -79,10 +75,6 @@ void CommandAUTH(TIdCommand& ACommand) {
 
 void CommandPBSZ(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    CommandSecurityNotUnderstood(ACommand);
-    return;
-  }
   if (RefuseWithoutAuth(ACommand, context)) return;
   if (!AllDigits(Trimmed(ACommand.UnparsedParams))) {
     ACommand.Reply.SetReply(501, RSFTPPBSZInvalid);
@@ -96,10 +88,6 @@ void CommandPBSZ(TIdCommand& ACommand) {
 
 void CommandPROT(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    ReplyNotImplemented(ACommand);
-    return;
-  }
   if (RefuseWithoutAuth(ACommand, context)) return;
   if (!context.FDataPBSZCalled) {
     ACommand.Reply.SetReply(503, RSFTPNeedPBSZFirst);
@@ -127,10 +115,6 @@ void CommandPROT(TIdCommand& ACommand) {
 
 void CommandCCC(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    CommandSecurityNotUnderstood(ACommand);
-    return;
-  }
   if (RefuseWithoutAuth(ACommand, context)) return;
   // The control connection stays protected: the TLS layer never hands a connection back to clear
   // text, which is what PermitCCC (false) asks for anyway.
@@ -139,10 +123,6 @@ void CommandCCC(TIdCommand& ACommand) {
 
 void CommandSSCN(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    ReplyNotImplemented(ACommand);
-    return;
-  }
   if (RefuseWithoutAuth(ACommand, context)) return;
   const std::string mode = UpperCaseASCII(Trimmed(ACommand.UnparsedParams));
   if (mode == "ON") {
@@ -158,11 +138,12 @@ void CommandSSCN(TIdCommand& ACommand) {
 
 void CommandCPSV(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    CommandNotUnderstood(ACommand);
+  if (RefuseWithoutAuth(ACommand, context)) return;
+  // Not guarded by its table row, which would answer 530 before the refusal without TLS.
+  if (!context.FAuthenticated) {
+    ACommand.Reply.SetReply(530, RSFTPUserNotLoggedIn);
     return;
   }
-  if (RefuseWithoutAuth(ACommand, context) || !LoginGuard(ACommand)) return;
   CommandPASV(ACommand);
   if (ACommand.Reply.NumericCode() == 227 && context.FDataChannel) context.FDataChannel->FTlsClientMode = true;
 }

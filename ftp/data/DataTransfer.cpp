@@ -224,16 +224,16 @@ size_t ReceiveSome(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel
 void PollControlChannel(TIdFTPServerContext& AContext, TCommandQueue& AQueue, int ATimeoutMs) {
   TIdTCPConnection& connection = AContext.Connection();
   bool closed;
-  std::string bytes;
+  std::string line;
   if (AQueue.Full()) {
     closed = connection.PeerHungUp();
   } else {
     if (!connection.WaitForInput(ATimeoutMs)) return;
     TLineResult result;
     try {
-      result = ReadCommandLine(connection, bytes);
+      result = ReadCommandText(connection, line);
     } catch (const EIdException&) {
-      result = TLineResult::Closed;  // closed in the middle of a line, or a line past the bound
+      result = TLineResult::Closed;  // closed in the middle of a line
     }
     closed = result == TLineResult::Closed || !connection.Connected();
   }
@@ -242,13 +242,8 @@ void PollControlChannel(TIdFTPServerContext& AContext, TCommandQueue& AQueue, in
     if (AContext.FDataChannel) AContext.FDataChannel->Stop();
     throw EIdConnClosedGracefully();
   }
-  if (bytes.empty()) return;
-  std::string line = DecodeText(bytes, connection.Encoding());
-  std::string params;
-  const TIdCommandHandler* handler = AContext.FTPServer().DataChannelCommands().Find(line, params);
-  if (handler)
-    DoCommand(AContext, *handler, line, params);
-  else
+  if (line.empty()) return;
+  if (DispatchLine(AContext, AContext.FTPServer().DataChannelCommands(), line) == TDispatched::Unmatched)
     AQueue.Push(std::move(line));
 }
 
