@@ -104,6 +104,34 @@ void WritePrivateFile(const std::string& APath, TWrite AWrite) {
   }
 }
 
+// A key protected by a pass phrase is refused instead of read: the library would otherwise ask
+// for the phrase on the terminal (or read it from standard input), and the window, or a daemon
+// started from a service manager, would wait for an answer nobody gives. The flag tells the
+// caller why the key could not be read.
+int NoPassPhrase(char*, int, int, void* AAsked) {
+  if (AAsked) *static_cast<bool*>(AAsked) = true;
+  return -1;
+}
+
+void RefusePassPhrases(SSL_CTX* AContext, bool* AAsked) {
+  SSL_CTX_set_default_passwd_cb(AContext, NoPassPhrase);
+  SSL_CTX_set_default_passwd_cb_userdata(AContext, AAsked);
+}
+
+void ReadKey(SSL_CTX* AContext, const std::string& AKeyFile) {
+  bool asked = false;
+  RefusePassPhrases(AContext, &asked);
+  const bool read = SSL_CTX_use_PrivateKey_file(AContext, AKeyFile.c_str(), SSL_FILETYPE_PEM) == 1;
+  RefusePassPhrases(AContext, nullptr);
+  if (read) return;
+  if (asked) {
+    ERR_clear_error();
+    throw ETlsError("cannot read the private key " + AKeyFile +
+                    ": it is protected by a pass phrase; give a key without one");
+  }
+  throw ETlsError(LastTlsError("cannot read the private key " + AKeyFile));
+}
+
 }  // namespace
 
 // ---- context ----
@@ -134,10 +162,10 @@ std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile
   static const unsigned char defaultTag[] = "KOBIX";
   SSL_CTX_set_session_id_context(handle, defaultTag, sizeof defaultTag - 1);
 
+  RefusePassPhrases(handle, nullptr);
   if (SSL_CTX_use_certificate_chain_file(handle, ACertFile.c_str()) != 1)
     throw ETlsError(LastTlsError("cannot read the certificate " + ACertFile));
-  if (SSL_CTX_use_PrivateKey_file(handle, AKeyFile.c_str(), SSL_FILETYPE_PEM) != 1)
-    throw ETlsError(LastTlsError("cannot read the private key " + AKeyFile));
+  ReadKey(handle, AKeyFile);
   if (SSL_CTX_check_private_key(handle) != 1)
     throw ETlsError(LastTlsError("the private key " + AKeyFile + " does not belong to the certificate " + ACertFile));
 
@@ -153,6 +181,7 @@ std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile
   // The peer is the other end of a transfer the client arranged, usually another server with a
   // certificate of its own making: it is not checked, as the data connection's server side is not.
   SSL_CTX_set_verify(client, SSL_VERIFY_NONE, nullptr);
+  RefusePassPhrases(client, nullptr);
   if (SSL_CTX_use_certificate_chain_file(client, ACertFile.c_str()) != 1 ||
       SSL_CTX_use_PrivateKey_file(client, AKeyFile.c_str(), SSL_FILETYPE_PEM) != 1)
     throw ETlsError(LastTlsError("cannot read the certificate " + ACertFile));

@@ -9,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <chrono>
+
 #include <filesystem>
 #include <thread>
 
@@ -477,6 +479,40 @@ TEST(TlsCertificate, SelfSignedPairIsKeptPrivateAndReused) {
   EXPECT_EQ(platform::ResolveTlsFiles(first.CertFile, "", "/nonexistent").KeyFile, first.CertFile);
   EXPECT_THROW(platform::TTlsContext::FromFiles(first.CertFile, other.KeyFile), platform::ETlsError);
   EXPECT_THROW(platform::TTlsContext::FromFiles(folder.Path("missing.pem"), first.KeyFile), platform::ETlsError);
+}
+
+// A P-256 key protected by the pass phrase "secret".
+const char* const EncryptedKey = R"(-----BEGIN ENCRYPTED PRIVATE KEY-----
+MIHjME4GCSqGSIb3DQEFDTBBMCkGCSqGSIb3DQEFDDAcBAhZSUJN+Uyy9gICCAAw
+DAYIKoZIhvcNAgkFADAUBggqhkiG9w0DBwQIAZaKq61WrOwEgZC6fazdKAckRPGi
+0VqwzItXayyRpUM8Rl/or7N0DzSAypERxoFKgKpI7qebvXwSbNuSUXNUdFMF865G
+zjd1A1/xtIKvDmMaNSiK0sdi/IEKu/aP7bhzetjjOjry40WRS4SGjtqUEQTjAJce
+2W/+ivdIiTiHYq72aR28KU/CxO6V88il4zWJnAvCzYUC84J8L2I=
+-----END ENCRYPTED PRIVATE KEY-----
+)";
+
+// Standard input holds the pass phrase, as a terminal-less process's would if someone piped it:
+// the library's own prompt would read it there and take the key. The server asks nobody.
+TEST(TlsCertificate, KeyProtectedByAPassPhraseIsRefusedWithoutAsking) {
+  kobix::testing::TTempTree folder;
+  const platform::TTlsFiles pair = platform::ResolveTlsFiles("", "", folder.Path("cfg"));
+  folder.WriteFile("locked-key.pem", EncryptedKey);
+  int answer[2];
+  ASSERT_EQ(pipe(answer), 0);
+  ASSERT_EQ(write(answer[1], "secret\n", 7), 7);
+  close(answer[1]);
+  const int savedInput = dup(STDIN_FILENO);
+  dup2(answer[0], STDIN_FILENO);
+  close(answer[0]);
+  std::string error;
+  try {
+    platform::TTlsContext::FromFiles(pair.CertFile, folder.Path("locked-key.pem"));
+  } catch (const platform::ETlsError& e) {
+    error = e.what();
+  }
+  dup2(savedInput, STDIN_FILENO);
+  close(savedInput);
+  EXPECT_NE(error.find("protected by a pass phrase"), std::string::npos) << error;
 }
 
 }  // namespace
