@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <system_error>
-#include <vector>
 
 namespace kobix::platform {
 
@@ -374,25 +373,6 @@ void TTlsSession::SendAll(const void* AData, size_t ASize) const {
   }
 }
 
-size_t TTlsSession::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
-  BlockBrokenPipe();
-  if (ACount == 0) return 0;
-  // The file is read into a buffer and encrypted here, a few records at a time. (Kernel TLS, which
-  // would let sendfile work under TLS, needs the kernel's TLS module; the hosts this was measured
-  // on had none.)
-  constexpr size_t PieceSize = 64 * 1024;
-  thread_local std::vector<char> buffer(PieceSize);
-  const size_t wanted = std::min(ACount, PieceSize);
-  ssize_t count;
-  do {
-    count = pread(AFileHandle, buffer.data(), wanted, AOffset);
-  } while (count < 0 && errno == EINTR);
-  if (count < 0) throw std::system_error(errno, std::generic_category(), "read");
-  if (count == 0) return 0;
-  SendAll(buffer.data(), static_cast<size_t>(count));
-  return static_cast<size_t>(count);
-}
-
 bool TTlsSession::Pending() const { return SSL_pending(FSSL) > 0; }
 
 void TTlsSession::Close() {
@@ -432,10 +412,6 @@ void TStreamSocket::SendAll(const void* AData, size_t ASize) const {
 
 size_t TStreamSocket::Receive(void* ABuffer, size_t ASize) const {
   return FTls ? FTls->Receive(ABuffer, ASize) : FSocket.Receive(ABuffer, ASize);
-}
-
-size_t TStreamSocket::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
-  return FTls ? FTls->SendFile(AFileHandle, AOffset, ACount) : FSocket.SendFile(AFileHandle, AOffset, ACount);
 }
 
 size_t TStreamSocket::TrySend(const void* AData, size_t ASize, TWatchFor& AWaitFor) const {

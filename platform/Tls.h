@@ -107,8 +107,6 @@ class TTlsSession {
   /// Receives what has arrived without waiting: nothing (with AWaitFor set) when no whole record
   /// is there yet, 0 when the peer closed. Throws std::system_error on failure.
   std::optional<size_t> TryReceive(void* ABuffer, size_t ASize, TWatchFor& AWaitFor) const;
-  /// Sends up to ACount bytes of a file from AOffset: read into a buffer and encrypted here.
-  size_t SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const;
   /// Bytes already decrypted and waiting to be read.
   bool Pending() const;
   /// Sends the TLS closing message (once; errors ignored).
@@ -149,7 +147,6 @@ class TStreamSocket {
 
   void SendAll(const void* AData, size_t ASize) const;
   size_t Receive(void* ABuffer, size_t ASize) const;
-  size_t SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const;
   /// Without waiting, plain or TLS alike (see TTlsSession::TrySend and TryReceive).
   size_t TrySend(const void* AData, size_t ASize, TWatchFor& AWaitFor) const;
   std::optional<size_t> TryReceive(void* ABuffer, size_t ASize, TWatchFor& AWaitFor) const;
