@@ -223,15 +223,6 @@ size_t TSocket::Receive(void* ABuffer, size_t ASize) const {
   }
 }
 
-std::optional<size_t> TSocket::TryReceive(void* ABuffer, size_t ASize) const {
-  for (;;) {
-    const ssize_t received = recv(FHandle, ABuffer, ASize, MSG_DONTWAIT);
-    if (received >= 0) return static_cast<size_t>(received);
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
-    if (errno != EINTR) ThrowSystemError("recv");
-  }
-}
-
 namespace {
 
 // sendfile has no MSG_NOSIGNAL: a peer that has gone would raise SIGPIPE and end the process.
@@ -247,16 +238,6 @@ void BlockBrokenPipe() {
 }
 
 }  // namespace
-
-size_t TSocket::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
-  BlockBrokenPipe();
-  off_t offset = AOffset;
-  for (;;) {
-    const ssize_t sent = sendfile(FHandle, AFileHandle, &offset, ACount);
-    if (sent >= 0) return static_cast<size_t>(sent);
-    if (errno != EINTR) ThrowSystemError("sendfile");
-  }
-}
 
 std::optional<size_t> TSocket::TrySendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
   BlockBrokenPipe();

@@ -48,6 +48,7 @@ enum TOptionId : int {
   oiTlsCert,
   oiTlsKey,
   oiTlsClearAnonymous,
+  oiTlsAllowFreshDataSessions,
 };
 
 constexpr const char* ShortOptions = ":hVp:q";
@@ -84,6 +85,7 @@ constexpr option LongOptions[] = {
     {"tls-cert", required_argument, nullptr, oiTlsCert},
     {"tls-key", required_argument, nullptr, oiTlsKey},
     {"tls-clear-anonymous", no_argument, nullptr, oiTlsClearAnonymous},
+    {"tls-allow-fresh-data-sessions", no_argument, nullptr, oiTlsAllowFreshDataSessions},
     {nullptr, 0, nullptr, 0},
 };
 
@@ -228,6 +230,10 @@ const char* DaemonUsage() {
          "                        beside the settings file and kept\n"
          "      --tls-clear-anonymous\n"
          "                        with --tls=require: anonymous sessions may stay in clear text\n"
+         "      --tls-allow-fresh-data-sessions\n"
+         "                        data connections need not resume the control connection's TLS\n"
+         "                        session (for clients that cannot, such as Python's ftplib); by\n"
+         "                        default such a data connection is refused with 522\n"
          "      --save            write the resulting settings to the settings file before starting\n"
          "                        (without it, options change this run only)\n"
          "  -q, --quiet           do not print activity-log lines\n"
@@ -288,6 +294,7 @@ TDaemonOptions ParseDaemonOptions(const std::vector<std::string>& AArguments) {
       case oiTlsCert: options.TlsCertFile = value; break;
       case oiTlsKey: options.TlsKeyFile = value; break;
       case oiTlsClearAnonymous: options.TlsClearAnonymous = true; break;
+      case oiTlsAllowFreshDataSessions: options.TlsAllowFreshDataSessions = true; break;
       default: {
         // The failed element is the one the scan stood at, or the one before when getopt moved on.
         const int failed = optind > current ? optind - 1 : current;
@@ -322,6 +329,7 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.TlsCertFile) APreference.FTlsCertFile = *AOptions.TlsCertFile;
   if (AOptions.TlsKeyFile) APreference.FTlsKeyFile = *AOptions.TlsKeyFile;
   if (AOptions.TlsClearAnonymous) APreference.FTlsClearAnonymous = *AOptions.TlsClearAnonymous;
+  if (AOptions.TlsAllowFreshDataSessions) APreference.FTlsAllowFreshDataSessions = *AOptions.TlsAllowFreshDataSessions;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
     if (!password)

@@ -1,6 +1,8 @@
 #include "ftp/commands/SecurityCommands.h"
 
 #include "ftp/commands/LoginCommands.h"
+#include "ftp/data/DataChannel.h"
+#include "ftp/data/DataPortCommands.h"
 #include "ftp/server/FTPServer.h"
 #include "ftp/server/ReplyTexts.h"
 
@@ -117,6 +119,33 @@ void CommandCCC(TIdCommand& ACommand) {
   // The control connection stays protected: the TLS layer never hands a connection back to clear
   // text, which is what PermitCCC (false) asks for anyway.
   ACommand.Reply.SetReply(534, RSFTPCCCRefused);
+}
+
+void CommandSSCN(TIdCommand& ACommand) {
+  auto& context = FTPContext(ACommand);
+  if (RefuseWithoutAuth(ACommand, context)) return;
+  const std::string mode = UpperCaseASCII(Trimmed(ACommand.UnparsedParams));
+  if (mode == "ON") {
+    context.FSSCNOn = true;
+  } else if (mode == "OFF") {
+    context.FSSCNOn = false;
+  } else if (!mode.empty()) {
+    ACommand.Reply.SetReply(501, RSFTPSSCNSyntax);
+    return;
+  }
+  ACommand.Reply.SetReply(200, context.FSSCNOn ? RSFTPSSCNClient : RSFTPSSCNServer);
+}
+
+void CommandCPSV(TIdCommand& ACommand) {
+  auto& context = FTPContext(ACommand);
+  if (RefuseWithoutAuth(ACommand, context)) return;
+  // Not guarded by its table row, which would answer 530 before the refusal without TLS.
+  if (!context.FAuthenticated) {
+    ACommand.Reply.SetReply(530, RSFTPUserNotLoggedIn);
+    return;
+  }
+  CommandPASV(ACommand);
+  if (ACommand.Reply.NumericCode() == 227 && context.FDataChannel) context.FDataChannel->FTlsClientMode = true;
 }
 
 bool RefuseClearLogin(TIdCommand& ACommand) {

@@ -12,6 +12,11 @@ void CommandAUTH(TIdCommand& ACommand);
 void CommandPBSZ(TIdCommand& ACommand);
 void CommandPROT(TIdCommand& ACommand);
 void CommandCCC(TIdCommand& ACommand);
+/// SSCN [ON|OFF]: whether the server starts the TLS handshake of data connections as the client
+/// (for transfers between two servers); without an argument it reports the mode.
+void CommandSSCN(TIdCommand& ACommand);
+/// CPSV: PASV whose data connection the server secures as the TLS client.
+void CommandCPSV(TIdCommand& ACommand);
 
 /// With TLS required: refuses (530) a USER sent on a clear control connection, unless anonymous
 /// sessions may stay clear and the name is an anonymous one. True when refused.

@@ -40,13 +40,45 @@ void CheckOpen(const TIdDataChannel& AChannel) {
   if (AChannel.Stopped()) throw EIdSocketError("Data connection closed.");
 }
 
-// Sends bytes on the data connection as a failure the runner answers with the error reply.
-void SendData(const TIdDataChannel& AChannel, const char* AData, size_t ASize) {
+// Waits until the data connection may move bytes the given way, or a line arrives on the control
+// connection (which is then served), or the wait has lasted SendWaitMs.
+void WaitForDataConnection(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TIdControlWatch& AControl,
+                           platform::TWatchFor AFor) {
   CheckOpen(AChannel);
+  if (AControl.Pending()) {
+    AControl.Serve();
+    return;
+  }
+  platform::TWatch watches[2] = {{AChannel.Connection().Handle(), AFor}, AControl.Watch()};
+  platform::TWaitResult result;
   try {
-    AChannel.Connection().SendAll(AData, ASize);
+    result = platform::WaitAny(watches, 2, &AContext.StopWaker(), SendWaitMs);
   } catch (const std::system_error& e) {
     throw EIdSocketError(e.what());
+  }
+  if (result == platform::TWaitResult::Woken) throw EIdSocketError("The server is stopping.");
+  if (watches[1].Ready) AControl.Serve();
+}
+
+// Sends bytes on the data connection; a failure is raised for the runner to answer with the error
+// reply. The session never blocks in the send: while the client takes nothing (or, over TLS, while
+// TLS waits for the client's bytes), the control connection is served, so ABOR and STAT are
+// answered.
+void SendData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TCommandQueue& AQueue, const char* AData,
+              size_t ASize) {
+  TControlChannelWatch control(AContext, AQueue);
+  while (ASize > 0) {
+    CheckOpen(AChannel);
+    platform::TWatchFor waitFor = platform::TWatchFor::Output;
+    size_t sent;
+    try {
+      sent = AChannel.Connection().TrySend(AData, ASize, waitFor);
+    } catch (const std::system_error& e) {
+      throw EIdSocketError(e.what());
+    }
+    AData += sent;
+    ASize -= sent;
+    if (sent == 0) WaitForDataConnection(AContext, AChannel, control, waitFor);
   }
 }
 
@@ -55,23 +87,20 @@ std::unique_ptr<TZDeflater> NewDeflater(const TIdFTPServerContext& AContext) {
                                       AContext.FZLibStratagy);
 }
 
-// Stream mode over TLS: the bytes are encrypted in this process, a block at a time, with a look at
-// the control connection between blocks.
+// Stream mode over TLS: the bytes are read and encrypted in this process, a block at a time, with a
+// look at the control connection between blocks and while the client takes nothing.
 void SendFileProtected(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
   platform::TFileStream& stream = *AChannel.FStream;
   const int64_t size = stream.Size();
   int64_t position = stream.Position();
+  std::unique_ptr<char[]> block(new char[ProtectedBlockSize]);
   while (position < size) {
     CheckOpen(AChannel);
-    size_t sent;
-    try {
-      sent = AChannel.Connection().SendFile(
-          stream.Handle(), position, static_cast<size_t>(std::min<int64_t>(size - position, ProtectedBlockSize)));
-    } catch (const std::system_error& e) {
-      throw EIdSocketError(e.what());
-    }
-    if (sent == 0) throw EIdException("The file ended before its size.");
-    position += static_cast<int64_t>(sent);
+    const size_t count =
+        stream.Read(block.get(), static_cast<size_t>(std::min<int64_t>(size - position, ProtectedBlockSize)));
+    if (count == 0) throw EIdException("The file ended before its size.");
+    SendData(AContext, AChannel, AQueue, block.get(), count);
+    position += static_cast<int64_t>(count);
     if (position < size) PollControlChannel(AContext, AQueue);
   }
 }
@@ -142,7 +171,7 @@ void SendFileDeflated(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, T
   platform::TFileStream& stream = *AChannel.FStream;
   auto deflater = NewDeflater(AContext);
   const TByteSink sink = [&](const char* AData, size_t ASize) {
-    SendData(AChannel, AData, ASize);
+    SendData(AContext, AChannel, AQueue, AData, ASize);
     PollControlChannel(AContext, AQueue);
   };
   std::vector<char> block(ZBlockSize);
@@ -152,7 +181,7 @@ void SendFileDeflated(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, T
     if (count == 0) break;
     deflater->Feed(block.data(), count, sink);
   }
-  deflater->Finish([&](const char* AData, size_t ASize) { SendData(AChannel, AData, ASize); });
+  deflater->Finish([&](const char* AData, size_t ASize) { SendData(AContext, AChannel, AQueue, AData, ASize); });
 }
 
 // Waits until the data connection has bytes (or has ended), serving the control connection
@@ -175,25 +204,31 @@ void WaitForData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, 
 }
 
 // Takes the next piece of an upload into ABuffer; 0 when the client has closed the data connection.
-// A plain connection is read without waiting while it has bytes; the wait for bytes, which watches
-// the control connection too, comes only when it is empty, or every few pieces for a look at the
-// control connection alone.
+// The connection is read without waiting while it has bytes, with a look at the control connection
+// every few pieces; the wait for bytes, which watches the control connection too, comes only when
+// nothing has arrived. Over TLS the socket is not waited on first: bytes of a record may already sit
+// in the TLS layer, and a record that has only partly arrived must not block the session.
 class TUploadReader {
  public:
   TUploadReader(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TControlChannelWatch& AControl)
-      : FContext(AContext), FChannel(AChannel), FControl(AControl), FPlain(!AChannel.Connection().Secure()) {}
+      : FContext(AContext), FChannel(AChannel), FControl(AControl) {}
 
   size_t Read(char* ABuffer, size_t ASize) {
     try {
-      if (FPlain) {
+      for (;;) {
         LookAtControlNowAndThen();
-        if (const std::optional<size_t> count = FChannel.Connection().Socket().TryReceive(ABuffer, ASize))
+        platform::TWatchFor waitFor = platform::TWatchFor::Input;
+        if (const std::optional<size_t> count = FChannel.Connection().TryReceive(ABuffer, ASize, waitFor)) {
+          ++FPieces;
           return *count;
+        }
+        // The control connection is watched while the client sends nothing, too: ABOR and STAT are
+        // answered, and a client that leaves ends the wait.
+        if (FChannel.Connection().Secure())
+          WaitForDataConnection(FContext, FChannel, FControl, waitFor);
+        else
+          WaitForData(FContext, FChannel, FControl);
       }
-      // The control connection is watched while the client sends nothing, too: ABOR and STAT are
-      // answered, and a client that leaves ends the wait.
-      WaitForData(FContext, FChannel, FControl);
-      return FChannel.Connection().Receive(ABuffer, ASize);
     } catch (const std::system_error& e) {
       throw EIdSocketError(e.what());
     }
@@ -202,7 +237,7 @@ class TUploadReader {
  private:
   void LookAtControlNowAndThen() {
     CheckOpen(FChannel);
-    if (++FPieces < PiecesPerControlLook) return;
+    if (FPieces < PiecesPerControlLook) return;
     FPieces = 0;
     if (!FControl.Pending()) {
       platform::TWatch watch = FControl.Watch();
@@ -217,7 +252,6 @@ class TUploadReader {
   TIdFTPServerContext& FContext;
   const TIdDataChannel& FChannel;
   TControlChannelWatch& FControl;
-  const bool FPlain;
   int FPieces = 0;
 };
 
@@ -306,7 +340,7 @@ void SendLines(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommand
   if (AContext.FDataMode == dmDeflate) {
     auto deflater = NewDeflater(AContext);
     const TByteSink sink = [&](const char* AData, size_t ASize) {
-      SendData(AChannel, AData, ASize);
+      SendData(AContext, AChannel, AQueue, AData, ASize);
       PollControlChannel(AContext, AQueue);
     };
     for (const std::string& line : lines) {
@@ -314,7 +348,7 @@ void SendLines(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommand
       deflater->Feed(line.data(), line.size(), sink);
       deflater->Feed("\r\n", 2, sink);
     }
-    deflater->Finish([&](const char* AData, size_t ASize) { SendData(AChannel, AData, ASize); });
+    deflater->Finish([&](const char* AData, size_t ASize) { SendData(AContext, AChannel, AQueue, AData, ASize); });
     return;
   }
   // The lines go out in writes of about LinesWriteSize bytes: one small write per ten lines would
@@ -326,12 +360,12 @@ void SendLines(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommand
     pending += lines[i];
     pending += "\r\n";
     if (pending.size() >= LinesWriteSize) {
-      SendData(AChannel, pending.data(), pending.size());
+      SendData(AContext, AChannel, AQueue, pending.data(), pending.size());
       pending.clear();
     }
     if (i % LinesPerPoll == 0 && i + 1 < lines.size()) PollControlChannel(AContext, AQueue);
   }
-  if (!pending.empty()) SendData(AChannel, pending.data(), pending.size());
+  if (!pending.empty()) SendData(AContext, AChannel, AQueue, pending.data(), pending.size());
 }
 
 }  // namespace kobix::ftp

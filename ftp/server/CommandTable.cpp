@@ -172,9 +172,10 @@ std::vector<TIdCommandHandler> MainTable() {
       NotServed(Entry({"XCRC", nullptr, None, 550, {"Syntax: XCRC \"[file-name]\" [start] [finish]"}})),
       NotServed(Entry({"COMB", nullptr, None, 550, {"Syntax: COMB \"[file-name]\" [start] [finish]"}}),
                 TRefusal::NotImplemented),
-      NotServed(WithReply(Entry({"SSCN", CommandSSCN, None, 550, {"Syntax: SSCN [ON|OFF]"}}), 200),
-                TRefusal::NotImplemented),
-      NotServed(Entry({"CPSV", CommandCPSV, None, 0, {"Syntax: CPSV (set server in passive mode with SSL Connect)"}})),
+      WithTLSOnly(WithReply(Entry({"SSCN", CommandSSCN, None, 550, {"Syntax: SSCN [ON|OFF]"}}), 200),
+                  TRefusal::NotImplemented),
+      WithTLSOnly(
+          Entry({"CPSV", CommandCPSV, None, 0, {"Syntax: CPSV (set server in passive mode with SSL Connect)"}})),
       NotServed(Entry({"XMD5", nullptr, None, 550, {"Syntax: XMD5 \"[filename]\" [start] [finish]"}})),
       NotServed(Entry({"XSHA1", nullptr, None, 550, {"Syntax: XSHA1 \"[filename]\" [start] [finish]"}})),
       NotServed(
