@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace kobix::platform {
@@ -259,6 +260,21 @@ void TSocket::SetBlocking(bool ABlocking) const {
 
 void TSocket::Shutdown() const {
   if (FHandle >= 0) shutdown(FHandle, SHUT_RDWR);
+}
+
+void TSocket::FinishSending(const TWaker* AWaker, int ATimeoutMs, size_t ALimit) const {
+  if (FHandle < 0 || shutdown(FHandle, SHUT_WR) != 0) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
+  char sink[16 * 1024];
+  for (size_t dropped = 0; dropped < ALimit;) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0 || WaitReadable(FHandle, AWaker, static_cast<int>(left.count())) != TWaitResult::Ready)
+      return;
+    const ssize_t received = recv(FHandle, sink, sizeof sink, MSG_DONTWAIT);
+    if (received == 0 || (received < 0 && errno != EINTR && errno != EAGAIN)) return;
+    if (received > 0) dropped += static_cast<size_t>(received);
+  }
 }
 
 void TSocket::Close() {

@@ -89,6 +89,10 @@ class TSocket {
 
   /// Stops both directions; safe from another thread while this one is blocked on the socket.
   void Shutdown() const;
+  /// Ends the sending side and drops what the peer still sends until it closes, the waker fires,
+  /// the time is up or ALimit bytes have come. A socket closed with unread bytes resets the
+  /// connection, and the peer may then lose what was sent to it before.
+  void FinishSending(const TWaker* AWaker, int ATimeoutMs, size_t ALimit) const;
   void Close();
 
   TSocketAddress LocalAddress() const;

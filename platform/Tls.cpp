@@ -444,6 +444,11 @@ void TStreamSocket::CloseTls() {
   if (FTls) FTls->Close();
 }
 
+void TStreamSocket::FinishSending(const TWaker* AWaker, int ATimeoutMs, size_t ALimit) {
+  CloseTls();
+  FSocket.FinishSending(AWaker, ATimeoutMs, ALimit);
+}
+
 void TStreamSocket::Close() {
   CloseTls();
   FTls.reset();

@@ -159,6 +159,9 @@ class TStreamSocket {
   void Shutdown() const { FSocket.Shutdown(); }
   /// Ends TLS (closing message) and closes the socket; on the owning thread only.
   void Close();
+  /// Ends TLS and the sending side, then drops what the peer still sends (see
+  /// TSocket::FinishSending), so that a peer still sending reads everything sent to it.
+  void FinishSending(const TWaker* AWaker, int ATimeoutMs, size_t ALimit);
 
   TSocketAddress LocalAddress() const { return FSocket.LocalAddress(); }
   TSocketAddress PeerAddress() const { return FSocket.PeerAddress(); }

@@ -20,6 +20,9 @@ bool LocalPortUnavailable(const std::system_error& AError) {
 
 // How long a client has to complete the TLS handshake of a data connection.
 constexpr int DataHandshakeTimeoutMs = 30000;
+// How long, and how much, a refused data connection is still read before it is closed.
+constexpr int RefusedDataDrainMs = 2000;
+constexpr size_t RefusedDataDrainBytes = 4 * 1024 * 1024;
 
 void WriteReplyNow(TIdFTPServerContext& AContext, TIdReplyFTP AReply) {
   AReply.FillFallbackText();
@@ -127,6 +130,10 @@ bool TIdDataChannel::StartTls(TIdFTPServerContext& AContext, bool AAsClient) {
   if (!AAsClient && !FSocket.Tls()->Resumed() && !AContext.FTLS.AllowFreshDataSessions) {
     FErrorReply.SetReply(522, RSFTPDataTlsNotResumed);
     WriteReplyNow(AContext, FErrorReply);
+    // The client has its 150 and may be sending an upload already: its bytes are read and dropped
+    // before the close, or the close resets the connection and the client fails on its own end of
+    // it instead of reading the 522.
+    FSocket.FinishSending(&AContext.StopWaker(), RefusedDataDrainMs, RefusedDataDrainBytes);
     CloseConnection();
     return false;
   }
