@@ -237,7 +237,7 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   std::unique_ptr<TZInflater> inflater;
   if (AContext.FDataMode == dmDeflate) inflater = std::make_unique<TZInflater>(AContext.FZLibWindowBits);
   const TByteSink toFile = [&](const char* AData, size_t ASize) { stream.Write(AData, ASize); };
-  std::unique_ptr<char[]> buffer(new char[ReceiveBufferSize]);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(ReceiveBufferSize);
   TControlChannelWatch control(AContext, AQueue);
   for (;;) {
     // The control connection is watched while the client sends nothing, too: ABOR and STAT are

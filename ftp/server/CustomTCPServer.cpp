@@ -187,18 +187,19 @@ void TIdCustomTCPServer::AcceptOne(const platform::TSocket& AListener) {
     return;
   }
   {
+    // The record holds the session until its thread takes it; when no thread can be made, the
+    // session leaves the list before the record, and the session with it, goes.
     std::lock_guard lock(FThreadsLock);
     auto& record = FThreads.emplace_back();
-    TIdContext* raw = context.release();
+    record.Context = std::move(context);
     try {
-      record.Thread = std::thread([this, raw, &record] { SessionRun(std::unique_ptr<TIdContext>(raw), &record); });
+      record.Thread = std::thread([this, &record] { SessionRun(std::move(record.Context), &record); });
     } catch (...) {
-      FThreads.pop_back();
       {
         std::lock_guard contexts(FContextsLock);
-        std::erase(FContexts, raw);
+        std::erase(FContexts, record.Context.get());
       }
-      delete raw;
+      FThreads.pop_back();
       throw;
     }
   }
