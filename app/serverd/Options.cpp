@@ -203,10 +203,7 @@ const option* LongOptions() {
 }
 
 // The option as typed, for the error texts: "--port" of "--port=x", "-p" of "-p".
-std::string LongOptionName(const char* AArgument) {
-  const std::string text = AArgument ? AArgument : "";
-  return text.substr(0, text.find('='));
-}
+std::string LongOptionName(const std::string& AArgument) { return AArgument.substr(0, AArgument.find('=')); }
 
 // The long options a prefix (getopt_long accepts unambiguous prefixes) could stand for.
 int CountLongOptionsStartingWith(const std::string& AName) {
@@ -218,7 +215,8 @@ int CountLongOptionsStartingWith(const std::string& AName) {
 
 // The text getopt itself prints for the failure it reported, without the program name.
 std::string UsageError(int AResult, int AFailedOption, const char* AArgument) {
-  const std::string typed = LongOptionName(AArgument);
+  const std::string argument = AArgument ? AArgument : "";
+  const std::string typed = LongOptionName(argument);
   const bool isLong = typed.rfind("--", 0) == 0;
   if (AResult == ':') {
     if (isLong) return "option '" + typed + "' requires an argument";
@@ -226,7 +224,7 @@ std::string UsageError(int AResult, int AFailedOption, const char* AArgument) {
   }
   if (isLong && AFailedOption != 0) return "option '" + typed + "' doesn't allow an argument";
   if (isLong && CountLongOptionsStartingWith(typed.substr(2)) > 1) return "option '" + typed + "' is ambiguous";
-  if (isLong) return "unrecognized option '" + std::string(AArgument) + "'";
+  if (isLong) return "unrecognized option '" + argument + "'";
   return std::string("invalid option -- '") + static_cast<char>(AFailedOption) + "'";
 }
 
@@ -289,6 +287,7 @@ TDaemonOptions ParseDaemonOptions(const std::vector<std::string>& AArguments) {
   std::vector<std::string> texts{"kobix-serverd"};
   texts.insert(texts.end(), AArguments.begin(), AArguments.end());
   std::vector<char*> argv;
+  argv.reserve(texts.size() + 1);
   for (auto& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(texts.size());

@@ -108,6 +108,9 @@ void TIdCustomTCPServer::Stop() {
   }
   {
     std::lock_guard lock(FContextsLock);
+    // Reached from the destructor, this calls this class's own version, which only disconnects: the
+    // FTP engine stops in its own destructor first, while its overrides still run.
+    // NOLINTNEXTLINE(clang-analyzer-optin.cplusplus.VirtualCall)
     for (TIdContext* context : FContexts) DoTerminateContext(*context);
   }
   for (;;) {
@@ -173,7 +176,8 @@ void TIdCustomTCPServer::AcceptOne(const platform::TSocket& AListener) {
     }
   }
   if (!context) {
-    TIdTCPConnection refused(std::move(socket), nullptr);
+    // The socket was moved only on the path that made a context.
+    TIdTCPConnection refused(std::move(socket), nullptr);  // NOLINT(bugprone-use-after-move)
     try {
       if (outcome == AddressBarred)
         DoAddressRefused(refused);
