@@ -33,9 +33,7 @@ for preset in default sanitize tsan; do
     fi
   fi
   echo "== $preset tests"
-  # A test that fails is run once more, so a failure that the second run does not repeat still
-  # shows in the log (as a failed attempt) without stopping the run; one that fails twice does.
-  ctest --preset "$preset" -j2 --repeat until-pass:2
+  ctest --preset "$preset" -j2
 done
 
 echo "== fuzz"

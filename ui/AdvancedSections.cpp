@@ -1,5 +1,8 @@
 #include "ui/AdvancedSections.h"
 
+#include "ui/AdvancedControls.h"
+#include "ui/AdvancedTlsSection.h"
+
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -9,29 +12,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace kobix::ui {
 
 namespace {
 
 constexpr int MaxSeconds = 1000000;
 constexpr int MaxCount = 1000000;
-
-template <typename T>
-T* Named(T* AWidget, const char* AName) {
-  AWidget->setObjectName(QString::fromLatin1(AName));
-  return AWidget;
-}
-
-QSpinBox* NewSpin(QWidget* AParent, const char* AName, int AMin, int AMax, const QString& AZeroText = {}) {
-  auto* spin = Named(new QSpinBox(AParent), AName);
-  spin->setRange(AMin, AMax);
-  if (!AZeroText.isEmpty()) spin->setSpecialValueText(AZeroText);
-  return spin;
-}
-
-QGroupBox* NewGroup(QWidget* AParent, const char* AName, const QString& ATitle) {
-  return Named(new QGroupBox(ATitle, AParent), AName);
-}
 
 // Passive mode behind a NAT router: the port range and the address announced to clients.
 class TPassiveSection : public IAdvancedSection {
@@ -94,19 +82,32 @@ class TPassiveSection : public IAdvancedSection {
   QCheckBox* FLocalForLAN = nullptr;
 };
 
-class TIPv6Section : public IAdvancedSection {
+// A group with one checkbox that shows and sets one switch of the settings.
+class TSwitchSection : public IAdvancedSection {
  public:
+  TSwitchSection(const char* AGroupName, QString ATitle, const char* ACheckName, QString AText,
+                 bool settings::TPreference::*ASwitch)
+      : FGroupName(AGroupName),
+        FTitle(std::move(ATitle)),
+        FCheckName(ACheckName),
+        FText(std::move(AText)),
+        FSwitch(ASwitch) {}
   QGroupBox* Build(QWidget* AParent) override {
-    QGroupBox* group = NewGroup(AParent, "GroupIPv6", QStringLiteral("IPv6"));
-    FIPv6 = Named(new QCheckBox(QStringLiteral("IPv6 접속도 받기 (다음 서버 시작부터)(&6)"), group), "CheckIPv6");
-    (new QVBoxLayout(group))->addWidget(FIPv6);
+    QGroupBox* group = NewGroup(AParent, FGroupName, FTitle);
+    FCheck = Named(new QCheckBox(FText, group), FCheckName);
+    (new QVBoxLayout(group))->addWidget(FCheck);
     return group;
   }
-  void Load(const settings::TPreference& APreference) override { FIPv6->setChecked(APreference.FIPv6); }
-  void Store(settings::TPreference& APreference) const override { APreference.FIPv6 = FIPv6->isChecked(); }
+  void Load(const settings::TPreference& APreference) override { FCheck->setChecked(APreference.*FSwitch); }
+  void Store(settings::TPreference& APreference) const override { APreference.*FSwitch = FCheck->isChecked(); }
 
  private:
-  QCheckBox* FIPv6 = nullptr;
+  const char* FGroupName;
+  QString FTitle;
+  const char* FCheckName;
+  QString FText;
+  bool settings::TPreference::*FSwitch;
+  QCheckBox* FCheck = nullptr;
 };
 
 // Time-outs, the per-address limit and the ban of addresses that guess passwords.
@@ -119,7 +120,8 @@ class TLimitsSection : public IAdvancedSection {
     FLogin = NewSpin(group, "SpinLoginTimeout", 0, MaxSeconds, none);
     FPerAddress = NewSpin(group, "SpinMaxPerAddress", 0, MaxCount, none);
     FBanAfter = NewSpin(group, "SpinBanAfter", 0, MaxCount, QStringLiteral("차단 안 함"));
-    FBanMinutes = NewSpin(group, "SpinBanMinutes", 1, MaxSeconds);
+    // No ban time bans nobody, whatever the count: shown as such, so that OK keeps it that way.
+    FBanMinutes = NewSpin(group, "SpinBanMinutes", 0, MaxSeconds, QStringLiteral("차단 안 함"));
     FIdle->setSuffix(QStringLiteral(" 초"));
     FLogin->setSuffix(QStringLiteral(" 초"));
     FBanAfter->setSuffix(QStringLiteral(" 회"));
@@ -137,7 +139,7 @@ class TLimitsSection : public IAdvancedSection {
     FLogin->setValue(APreference.FLoginTimeout);
     FPerAddress->setValue(APreference.FMaxPerAddress);
     FBanAfter->setValue(APreference.FBanAfter);
-    FBanMinutes->setValue(APreference.FBanMinutes > 0 ? APreference.FBanMinutes : 10);
+    FBanMinutes->setValue(APreference.FBanMinutes);
   }
   void Store(settings::TPreference& APreference) const override {
     for (QSpinBox* spin : {FIdle, FLogin, FPerAddress, FBanAfter, FBanMinutes}) spin->interpretText();
@@ -156,30 +158,20 @@ class TLimitsSection : public IAdvancedSection {
   QSpinBox* FBanMinutes = nullptr;
 };
 
-class TSharedReadsSection : public IAdvancedSection {
- public:
-  QGroupBox* Build(QWidget* AParent) override {
-    QGroupBox* group = NewGroup(AParent, "GroupSharedReads", QStringLiteral("동시 다운로드"));
-    FShared = Named(new QCheckBox(QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"), group),
-                    "CheckSharedReads");
-    (new QVBoxLayout(group))->addWidget(FShared);
-    return group;
-  }
-  void Load(const settings::TPreference& APreference) override { FShared->setChecked(APreference.FSharedReads); }
-  void Store(settings::TPreference& APreference) const override { APreference.FSharedReads = FShared->isChecked(); }
-
- private:
-  QCheckBox* FShared = nullptr;
-};
-
 }  // namespace
 
-std::vector<std::unique_ptr<IAdvancedSection>> AdvancedSections() {
+std::vector<std::unique_ptr<IAdvancedSection>> AdvancedSections(IDialogHost& AHost,
+                                                                const std::string& ATlsFingerprint) {
   std::vector<std::unique_ptr<IAdvancedSection>> sections;
+  sections.push_back(NewTlsSection(AHost, ATlsFingerprint));
   sections.push_back(std::make_unique<TPassiveSection>());
-  sections.push_back(std::make_unique<TIPv6Section>());
+  sections.push_back(std::make_unique<TSwitchSection>("GroupIPv6", QStringLiteral("IPv6"), "CheckIPv6",
+                                                      QStringLiteral("IPv6 접속도 받기 (다음 서버 시작부터)(&6)"),
+                                                      &settings::TPreference::FIPv6));
   sections.push_back(std::make_unique<TLimitsSection>());
-  sections.push_back(std::make_unique<TSharedReadsSection>());
+  sections.push_back(std::make_unique<TSwitchSection>(
+      "GroupSharedReads", QStringLiteral("동시 다운로드"), "CheckSharedReads",
+      QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"), &settings::TPreference::FSharedReads));
   return sections;
 }
 

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "settings/PreferenceUnit.h"
+#include "ui/DialogHost.h"
 
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 class QGroupBox;
@@ -28,7 +30,8 @@ class IAdvancedSection {
   virtual void Store(settings::TPreference& APreference) const = 0;
 };
 
-/// The sections of the dialog, top to bottom.
-std::vector<std::unique_ptr<IAdvancedSection>> AdvancedSections();
+/// The sections of the dialog, top to bottom. AHost gives the file chooser; ATlsFingerprint is the
+/// SHA-256 fingerprint of the certificate the server uses now (empty while TLS is off).
+std::vector<std::unique_ptr<IAdvancedSection>> AdvancedSections(IDialogHost& AHost, const std::string& ATlsFingerprint);
 
 }  // namespace kobix::ui

@@ -13,11 +13,11 @@ const QString SaveFailedText =
 }
 
 TAdvancedSettingsDialog::TAdvancedSettingsDialog(QWidget* AParent, settings::TPreference& APreference,
-                                                 IDialogHost& AHost)
+                                                 IDialogHost& AHost, const std::string& ATlsFingerprint)
     : QDialog(AParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FPreference(APreference),
       FHost(AHost),
-      FSections(AdvancedSections()) {
+      FSections(AdvancedSections(AHost, ATlsFingerprint)) {
   setObjectName(QStringLiteral("AdvancedSettingsDialog"));
   setWindowTitle(QStringLiteral("고급 설정"));
   auto* layout = new QVBoxLayout(this);
@@ -54,8 +54,9 @@ void TAdvancedSettingsDialog::ButtonOkClick() {
   accept();
 }
 
-bool ShowAdvancedSettingsDialog(QWidget* AParent, settings::TPreference& APreference) {
-  TAdvancedSettingsDialog dialog(AParent, APreference);
+bool ShowAdvancedSettingsDialog(QWidget* AParent, settings::TPreference& APreference,
+                                const std::string& ATlsFingerprint) {
+  TAdvancedSettingsDialog dialog(AParent, APreference, DesktopHost(), ATlsFingerprint);
   return dialog.exec() == QDialog::Accepted;
 }
 

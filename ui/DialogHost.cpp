@@ -43,6 +43,9 @@ class TDesktopHost : public IDialogHost {
   QString ChooseFolder(QWidget* AOwner, const QString& ATitle) override {
     return QFileDialog::getExistingDirectory(AOwner, ATitle);
   }
+  QString ChooseFile(QWidget* AOwner, const QString& ATitle, const QString& AStart, const QString& AFilter) override {
+    return QFileDialog::getOpenFileName(AOwner, ATitle, AStart, AFilter);
+  }
   void OpenUrl(const QUrl& AUrl) override { QDesktopServices::openUrl(AUrl); }
   int Exec(QDialog& ADialog) override { return ADialog.exec(); }
   std::unique_ptr<ITimer> CreateTimer() override { return std::make_unique<TQtTimer>(); }

@@ -26,7 +26,7 @@ class ITimer {
   std::function<void()> OnTimer;
 };
 
-/// What the dialogs ask of the desktop: message boxes, the folder chooser, the browser, modal runs
+/// What the dialogs ask of the desktop: message boxes, the folder and file choosers, the browser, modal runs
 /// and timers. The program uses DesktopHost(); tests give their own, which answers the questions
 /// and drives the timers by hand.
 class IDialogHost {
@@ -38,6 +38,9 @@ class IDialogHost {
   virtual bool AskYesNo(QWidget* AOwner, const QString& AText) = 0;
   /// The host's folder chooser; the chosen folder, or empty when the user cancelled.
   virtual QString ChooseFolder(QWidget* AOwner, const QString& ATitle) = 0;
+  /// The host's chooser of an existing file, opened at AStart (a file or a folder; empty for the
+  /// working folder) and offering AFilter ("PEM (*.pem);;All (*)"); empty when the user cancelled.
+  virtual QString ChooseFile(QWidget* AOwner, const QString& ATitle, const QString& AStart, const QString& AFilter) = 0;
   /// Opens a web address in the default browser.
   virtual void OpenUrl(const QUrl& AUrl) = 0;
   /// Shows the dialog modally and returns its result (QDialog::Accepted or Rejected).
@@ -46,7 +49,7 @@ class IDialogHost {
   virtual std::unique_ptr<ITimer> CreateTimer() = 0;
 };
 
-/// The real desktop: Qt's message boxes, folder chooser, event loop, timers and URL opening.
+/// The real desktop: Qt's message boxes, folder and file choosers, event loop, timers and URL opening.
 IDialogHost& DesktopHost();
 
 }  // namespace kobix::ui

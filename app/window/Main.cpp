@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
       return ui::ShowPreferenceForm(&AForm, *global.FPreference, global.IPMon);
     };
     form.OnShowAdvancedSettings = [&global](ui::TMainForm& AForm) {
-      return ui::ShowAdvancedSettingsDialog(&AForm, *global.FPreference);
+      return ui::ShowAdvancedSettingsDialog(&AForm, *global.FPreference, AForm.Server().TlsFingerprint());
     };
     form.OnShowAbout = [](ui::TMainForm& AForm) { ui::ShowAboutForm(&AForm); };
     // Only the instance that holds the lock answers second starts; without a lock there is no

@@ -16,16 +16,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Waits (bounded) until the engine holds ACount live sessions.
-void WaitForSessions(ftp::TIdFTPServer& AServer, size_t ACount) {
-  for (int i = 0; i < 500; ++i) {
-    size_t count = 0;
-    AServer.WithContexts([&](const std::vector<ftp::TIdContext*>& AContexts) { count = AContexts.size(); });
-    if (count == ACount) return;
-    std::this_thread::sleep_for(10ms);
-  }
-}
-
 // The limits a test turns on; the others stay off.
 struct TLimits {
   int IdleTimeout = 0;
@@ -106,7 +96,7 @@ TEST_F(PerAddressLimitTest, SquattersCannotLockTheOwnerOut) {
   // Once a squatter leaves, its address may connect again.
   a->Command("QUIT");
   EXPECT_TRUE(a->ClosedByServer());
-  WaitForSessions(engine.Server(), 2);
+  ASSERT_TRUE(WaitForSessions(engine.Server(), 2));
   auto again = engine.Connect();
   EXPECT_EQ(again->Command("NOOP").Code, 200);
 }

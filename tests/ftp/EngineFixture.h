@@ -1,13 +1,28 @@
 #pragma once
 
+#include "common/Eventually.h"
 #include "common/FtpTestClient.h"
 #include "ftp/server/FTPServer.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace kobix::test {
+
+/// The sessions AServer holds now. A session leaves this list only after its control connection
+/// is closed, so a count of descriptors taken once it has shrunk no longer includes the session.
+inline size_t LiveSessions(ftp::TIdFTPServer& AServer) {
+  size_t count = 0;
+  AServer.WithContexts([&](const std::vector<ftp::TIdContext*>& AContexts) { count = AContexts.size(); });
+  return count;
+}
+
+/// Waits (bounded, see Eventually) until AServer holds ACount sessions.
+inline bool WaitForSessions(ftp::TIdFTPServer& AServer, size_t ACount) {
+  return Eventually([&] { return LiveSessions(AServer) == ACount; });
+}
 
 /// An engine listening on 127.0.0.1 with a free port and one account, "user" / "secret".
 class TEngineFixture {

@@ -34,17 +34,12 @@ TEST(ConnectionLimitTest, ClientOverTheLimitIsRefusedUntilOneLeaves) {
     EXPECT_TRUE(refused.ClosedByServer());
   }
   // The connect event follows the greeting, so it may come just after the client has read it.
-  for (int i = 0; i < 200 && engine.Connects < 3; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(Eventually([&] { return engine.Connects == 3; }));
   EXPECT_EQ(engine.Connects, 3);
   a->Command("QUIT");
   EXPECT_TRUE(a->ClosedByServer());
   // The session leaves the live list just after its disconnect event.
-  const auto liveSessions = [&] {
-    size_t count = 0;
-    engine.Server().WithContexts([&](const std::vector<ftp::TIdContext*>& AContexts) { count = AContexts.size(); });
-    return count;
-  };
-  for (int i = 0; i < 200 && liveSessions() > 2; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(WaitForSessions(engine.Server(), 2));
   auto d = engine.Connect();
   EXPECT_EQ(d->Command("NOOP").Code, 200);
 }
@@ -130,7 +125,7 @@ TEST(SessionEndTest, ClientClosingMidLineEndsOnlyItsSession) {
     auto client = engine.Connect();
     client->SendRaw("NOO");
   }
-  for (int i = 0; i < 100 && engine.Disconnects < 1; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(Eventually([&] { return engine.Disconnects == 1; }));
   EXPECT_EQ(engine.Disconnects, 1);
   EXPECT_EQ(other->Command("NOOP").Code, 200);
 }

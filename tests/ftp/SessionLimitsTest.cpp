@@ -183,7 +183,7 @@ TEST(ControlConnection, ASessionHoldsOneDescriptor) {
   TTransferEngine engine;
   engine.Start();
   { auto warm = engine.LoggedIn(); }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(WaitForSessions(engine.Server(), 0));  // its socket is closed: not in the count below
   const size_t before = std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {});
   std::vector<std::unique_ptr<TFtpTestClient>> clients;
   constexpr size_t Count = 10;

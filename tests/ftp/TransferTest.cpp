@@ -422,7 +422,7 @@ TEST_F(TransferEngine, NoDescriptorOutlivesItsTransfer) {
     auto warm = Engine->LoggedIn();
     Retrieve(*warm, "/250.bin");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(WaitForSessions(Engine->Server(), 0));  // its socket is closed: not in the count below
   const size_t before = OpenDescriptors();
   for (int round = 0; round < 5; ++round) {
     auto client = Engine->LoggedIn();

@@ -14,27 +14,36 @@ mkdir -p "$WORK/srv/docs" "$WORK/down"
 head -c 30000000 /dev/urandom >"$WORK/srv/slow.bin"  # taken at 1 MB/s, so it still runs when interrupted
 echo "after the abort" >"$WORK/srv/docs/after.txt"
 
-start_serverd ftp-secret --quiet
+start_serverd ftp-secret  # its activity log is shown if the job fails
 
-# The client reads its commands from a pipe, one at a time, as from a terminal.
+# The client reads its commands from a pipe, one at a time, as from a terminal. If it has gone
+# before the script's last commands, writing them must not end the script (SIGPIPE) before it reports.
+trap '' PIPE
 mkfifo "$WORK/commands"
-timeout 60 ftp -n -v 127.0.0.1 "$PORT" <"$WORK/commands" >"$WORK/ftp.out" 2>&1 &
+# The run is bounded by timeout, which in its default mode hands a signal it receives on twice: to
+# the client and again to the client's process group. Two SIGINTs are two Ctrl-Cs; when the second
+# lands while the client waits for the server's answer to the first abort, tnftp gives up the session
+# ("remote abort aborted; closing connection"). With --foreground the client gets the signal once.
+timeout --foreground 60 ftp -n -v 127.0.0.1 "$PORT" <"$WORK/commands" >"$WORK/ftp.out" 2>&1 &
 CLIENT_PID=$!
 exec 3>"$WORK/commands"
 printf 'user tester ftp-secret\nbinary\ncd A\nrate get 1000000\nget slow.bin %s\n' "$WORK/down/slow.bin" >&3
-for _ in $(seq 1 100); do  # until the download has begun
-  [ -s "$WORK/down/slow.bin" ] && break
+STARTED=
+for _ in $(seq 1 300); do  # until the download has begun (at most 30 s)
+  [ -s "$WORK/down/slow.bin" ] && { STARTED=yes; break; }
+  kill -0 "$CLIENT_PID" 2>/dev/null || break
   sleep 0.1
 done
-sleep 1
-kill -INT "$CLIENT_PID"  # timeout hands the signal on to ftp
+[ -n "$STARTED" ] && kill -INT "$CLIENT_PID"  # timeout hands the signal on to ftp
 printf 'get docs/after.txt %s\nbye\n' "$WORK/down/after.txt" >&3
 exec 3>&-
 wait "$CLIENT_PID"
 STATUS=$?
 
 FAILED=0
-if [ "$STATUS" = 0 ] && cmp -s "$WORK/srv/docs/after.txt" "$WORK/down/after.txt" &&
+if [ -z "$STARTED" ]; then
+  echo "FAIL the download did not begin (ftp exit status $STATUS)"; FAILED=1
+elif [ "$STATUS" = 0 ] && cmp -s "$WORK/srv/docs/after.txt" "$WORK/down/after.txt" &&
    [ "$(stat -c %s "$WORK/down/slow.bin")" -lt 30000000 ]; then
   echo "ok   interrupted download, then a download on the same session"
 else

@@ -87,7 +87,7 @@ if HOME="$WORK" timeout 120 lftp -u tester,lftp-secret -p "$PORT" 127.0.0.1 -e "
     set net:timeout 10
     set net:limit-rate 1000000
     get /A/slow.bin -o $WORK/down/slow.bin &
-    sleep 2
+    !bash $(dirname "$0")/lib/wait_for.sh $WORK/down/slow.bin
     kill all
     cls -1 /A/tree/docs/deep/deeper
     quit" >"$WORK/cancel.out" 2>&1 &&

@@ -25,7 +25,7 @@ FAILED=0
 # The whole run is bounded (a hang guard): lftp's own time-out for an unanswered ABOR is 300 s.
 OUT=$(HOME="$WORK" timeout 60 lftp -u tester,lftp-secret -p "$PORT" 127.0.0.1 -e "
   put -O /A/up $WORK/stalled.bin &
-  sleep 2
+  !bash $(dirname "$0")/lib/wait_for.sh $WORK/server.out "Sent : 150 "
   kill all
   cat /A/up/other.txt
   quit" 2>&1)

@@ -1,5 +1,6 @@
 // The advanced settings dialog: it shows the stored values, OK writes what the controls hold into
-// the settings and the store, a reversed port range is refused, and cancel changes nothing.
+// the settings and the store, a reversed port range is refused, cancel changes nothing, and each
+// one-checkbox group shows and sets its own switch.
 
 #include "TestDialogHost.h"
 #include "settings/UserSettingsFixture.h"
@@ -109,6 +110,37 @@ TEST_F(AdvancedSettingsDialogTest, ReversedRangeIsRefusedAndCancelKeepsTheSettin
   FDialog->reject();
   EXPECT_EQ(FPreference.NetworkOptions(), before.NetworkOptions());
   EXPECT_EQ(Loaded().NetworkOptions(), Loaded().NetworkOptions());
+}
+
+// The one-checkbox groups each show and set their own switch and no other.
+TEST_F(AdvancedSettingsDialogTest, EachSwitchGroupSetsItsOwnSwitch) {
+  struct TRow {
+    const char* Check;
+    QString Text;
+    bool settings::TPreference::*Switch;
+  };
+  const TRow rows[] = {
+      {"CheckIPv6", QStringLiteral("IPv6 접속도 받기 (다음 서버 시작부터)(&6)"), &settings::TPreference::FIPv6},
+      {"CheckSharedReads", QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"),
+       &settings::TPreference::FSharedReads},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(row.Check);
+    FPreference = settings::TPreference();
+    FPreference.*row.Switch = true;
+    Open();
+    for (const TRow& other : rows)
+      EXPECT_EQ(Get<QCheckBox>(other.Check)->isChecked(), other.Switch == row.Switch) << other.Check;
+    EXPECT_EQ(Get<QCheckBox>(row.Check)->text(), row.Text);
+    Get<QCheckBox>(row.Check)->setChecked(false);
+    FDialog->ButtonOkClick();
+    for (const TRow& other : rows) EXPECT_FALSE(Loaded().*other.Switch) << other.Check;
+    FPreference = settings::TPreference();
+    Open();
+    Get<QCheckBox>(row.Check)->setChecked(true);
+    FDialog->ButtonOkClick();
+    for (const TRow& other : rows) EXPECT_EQ(Loaded().*other.Switch, other.Switch == row.Switch) << other.Check;
+  }
 }
 
 }  // namespace

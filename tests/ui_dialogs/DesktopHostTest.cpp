@@ -1,5 +1,7 @@
 #include "ui/DialogHost.h"
 
+#include "common/TempTree.h"
+
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -75,6 +77,42 @@ TEST(DesktopHostTest, FolderChooserHasItsTitleAndACancelChoosesNothing) {
     chooser->reject();
   });
   EXPECT_EQ(DesktopHost().ChooseFolder(&owner, QStringLiteral("폴더를 선택하세요.")), QString());
+}
+
+// The file chooser opens at the given file, offers the filter and hands back the file the user
+// takes; a cancel gives nothing.
+TEST(DesktopHostTest, FileChooserOpensAtTheGivenFileAndReturnsTheChosenOne) {
+  QWidget owner;
+  kobix::test::TTempTree tree;
+  tree.WriteFile("tls/cert.pem", "x");
+  tree.WriteFile("tls/other.pem", "y");
+  const QString start = QString::fromStdString(tree.Path("tls/cert.pem"));
+  const QString chosen = QString::fromStdString(tree.Path("tls/other.pem"));
+  const QString filter = QStringLiteral("PEM (*.pem);;모든 파일 (*)");
+  for (const bool take : {true, false}) {
+    SCOPED_TRACE(take ? "taken" : "cancelled");
+    AnswerNextModal([&](QWidget& AModal) {
+      auto* chooser = qobject_cast<QFileDialog*>(&AModal);
+      if (!chooser) {
+        ADD_FAILURE() << "not a file dialog";
+        AModal.close();
+        return;
+      }
+      EXPECT_EQ(chooser->windowTitle(), QStringLiteral("인증서 파일을 선택하세요."));
+      EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
+      EXPECT_EQ(chooser->parentWidget(), &owner);
+      EXPECT_EQ(chooser->directory().absolutePath(), QString::fromStdString(tree.Path("tls")));
+      EXPECT_EQ(chooser->nameFilters(), QStringList({QStringLiteral("PEM (*.pem)"), QStringLiteral("모든 파일 (*)")}));
+      if (take) {
+        chooser->selectFile(chosen);
+        static_cast<QDialog*>(chooser)->accept();  // as the Open button does
+      } else {
+        chooser->reject();
+      }
+    });
+    EXPECT_EQ(DesktopHost().ChooseFile(&owner, QStringLiteral("인증서 파일을 선택하세요."), start, filter),
+              take ? chosen : QString());
+  }
 }
 
 }  // namespace

@@ -68,7 +68,10 @@ int WriteScreenshots(const char* AFolder) {
     advanced.FMaxPerAddress = 2;
     advanced.FBanAfter = 10;
     advanced.FBanMinutes = 10;
-    TAdvancedSettingsDialog dialog(nullptr, advanced);
+    advanced.FTlsMode = 2;  // required, with the self-signed certificate the server made
+    TAdvancedSettingsDialog dialog(
+        nullptr, advanced, DesktopHost(),
+        "3A:7F:0C:91:5E:22:B4:D8:6A:01:FF:47:9C:E3:10:8B:5D:2E:76:C0:A9:34:1B:E8:F2:65:0D:83:4C:B7:19:AE");
     saved &= Save(dialog, folder, "advanced.png");
   }
   {

@@ -33,8 +33,8 @@ class TTestTimer : public ITimer {
   bool FEnabled = false;
 };
 
-/// A desktop that the test answers: it records every message and question, gives the folder the
-/// test chose, runs modal dialogs through the test's script and hands out test timers.
+/// A desktop that the test answers: it records every message and question, gives the folder or file
+/// the test chose, runs modal dialogs through the test's script and hands out test timers.
 class TTestDialogHost : public IDialogHost {
  public:
   struct TMessage {
@@ -49,6 +49,8 @@ class TTestDialogHost : public IDialogHost {
   std::deque<bool> Answers;  // Yes or No for each question in turn; No when none is left
   QString ChosenFolder;      // what the folder chooser returns; empty as for a cancel
   std::vector<QString> ChooserTitles;
+  QString ChosenFile;                      // what the file chooser returns; empty as for a cancel
+  std::vector<QString> FileChooserStarts;  // where each file chooser was opened
   QWidget* ChooserOwner = nullptr;
   std::vector<QUrl> OpenedUrls;
   /// The test's part of a modal run: the dialog is shown before and hidden after; it returns the
@@ -72,6 +74,12 @@ class TTestDialogHost : public IDialogHost {
     ChooserOwner = AOwner;
     ChooserTitles.push_back(ATitle);
     return ChosenFolder;
+  }
+  QString ChooseFile(QWidget* AOwner, const QString& ATitle, const QString& AStart, const QString&) override {
+    ChooserOwner = AOwner;
+    ChooserTitles.push_back(ATitle);
+    FileChooserStarts.push_back(AStart);
+    return ChosenFile;
   }
   void OpenUrl(const QUrl& AUrl) override { OpenedUrls.push_back(AUrl); }
   int Exec(QDialog& ADialog) override {

@@ -20,6 +20,7 @@ start_serverd() {  # PASSWORD [more kobix-serverd options]
   export KOBIX_INTEROP_PW=$1
   shift
   mkdir -p "$WORK/srv"
+  : >"$WORK/server.out"  # read below before the server has written (or the shell has opened) it
   "$SERVERD" --port 0 --folder "A=$WORK/srv" --read-write --user tester --password-env KOBIX_INTEROP_PW "$@" \
     >"$WORK/server.out" 2>&1 &
   SERVER_PID=$!
