@@ -245,6 +245,7 @@ TEST_F(ServerdTest, ADamagedSettingsFileIsKeptAndNamedAndTheDefaultsServe) {
   TDaemonRun run({"--port", "0", "--quiet"}, {"XDG_CONFIG_HOME=" + FTree.Path("config")});
   const uint16_t port = run.ReadListeningPort();
   ASSERT_NE(port, 0);
+  EXPECT_TRUE(run.WaitForErrors("settings.json.damaged-")) << run.Errors();
   const std::string errors = run.Errors();
   EXPECT_NE(errors.find("warning: " + FTree.Path("config/KOBIXServer/settings.json") +
                         " could not be read as settings; it is kept as " +
@@ -304,9 +305,9 @@ TEST_F(ServerdTest, AMissingFolderIsServedWithAWarningAndCannotBeEntered) {
                  {"PW=secret"});
   const uint16_t port = run.ReadListeningPort();
   ASSERT_NE(port, 0);
+  EXPECT_TRUE(run.WaitForErrors(missing)) << run.Errors();
   const std::string errors = run.Errors();
   EXPECT_NE(errors.find("warning"), std::string::npos) << errors;
-  EXPECT_NE(errors.find(missing), std::string::npos) << errors;
   EXPECT_EQ(errors.find(FTree.Path("served") + " "), std::string::npos) << errors;
   TFtpTestClient client(port);
   LogIn(client, "u", "secret");
