@@ -116,7 +116,7 @@ class LoginBanTest : public LimitedEngine {
     StartWith({});
   }
   // The ban handler writes to the members below: the engine stops before they go.
-  ~LoginBanTest() override { engine.Server().SetActive(false); }
+  void TearDown() override { engine.Server().SetActive(false); }
 
   std::vector<std::string> BansSoFar() {
     std::lock_guard lock(FLock);
