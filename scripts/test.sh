@@ -14,12 +14,12 @@ export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 # The product's C++ files the newest commit changed (against its first parent), for clang-tidy.
 # Nothing when there is no parent: a first commit, a shallow clone of depth 1, or no git history at
-# all. The folders listed are the ones clang-tidy finds clean; ui/ and tests/ join once they are.
+# all. The product's folders only: the tests join once clang-tidy finds them clean too.
 changed_sources() {
   command -v git >/dev/null || return 0
   git rev-parse --verify --quiet HEAD~1 >/dev/null 2>&1 || return 0
   git diff --name-only --diff-filter=d HEAD~1 HEAD -- '*.cpp' 2>/dev/null |
-    grep -E '^(app|ftp|log|platform|service|settings)/' || true
+    grep -E '^(app|ftp|log|platform|service|settings|ui)/' || true
 }
 
 for preset in default sanitize tsan; do
