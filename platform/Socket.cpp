@@ -239,16 +239,6 @@ void BlockBrokenPipe() {
 
 }  // namespace
 
-size_t TSocket::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
-  BlockBrokenPipe();
-  off_t offset = AOffset;
-  for (;;) {
-    const ssize_t sent = sendfile(FHandle, AFileHandle, &offset, ACount);
-    if (sent >= 0) return static_cast<size_t>(sent);
-    if (errno != EINTR) ThrowSystemError("sendfile");
-  }
-}
-
 std::optional<size_t> TSocket::TrySendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
   BlockBrokenPipe();
   off_t offset = AOffset;

@@ -81,9 +81,8 @@ class TSocket {
   void SendAll(const void* AData, size_t ASize) const;
   /// Receives what is available, waiting for at least one byte; 0 means the peer closed.
   size_t Receive(void* ABuffer, size_t ASize) const;
-  /// Copies bytes of a file straight to the socket; returns the count sent.
-  size_t SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const;
-  /// The same on a non-blocking socket: sends what fits now; nothing when not one byte fits.
+  /// Copies bytes of a file straight to a non-blocking socket: sends what fits now; nothing when
+  /// not one byte fits.
   std::optional<size_t> TrySendFile(int AFileHandle, int64_t AOffset, size_t ACount) const;
   /// Switches the socket between blocking and non-blocking operation.
   void SetBlocking(bool ABlocking) const;

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <csignal>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <system_error>
-#include <vector>
 
 namespace kobix::platform {
 
@@ -103,11 +103,42 @@ void WritePrivateFile(const std::string& APath, TWrite AWrite) {
   }
 }
 
+// A key protected by a pass phrase is refused instead of read: the library would otherwise ask
+// for the phrase on the terminal (or read it from standard input), and the window, or a daemon
+// started from a service manager, would wait for an answer nobody gives. The flag tells the
+// caller why the key could not be read.
+int NoPassPhrase(char*, int, int, void* AAsked) {
+  if (AAsked) *static_cast<bool*>(AAsked) = true;
+  return -1;
+}
+
+void RefusePassPhrases(SSL_CTX* AContext, bool* AAsked) {
+  SSL_CTX_set_default_passwd_cb(AContext, NoPassPhrase);
+  SSL_CTX_set_default_passwd_cb_userdata(AContext, AAsked);
+}
+
+void ReadKey(SSL_CTX* AContext, const std::string& AKeyFile) {
+  bool asked = false;
+  RefusePassPhrases(AContext, &asked);
+  const bool read = SSL_CTX_use_PrivateKey_file(AContext, AKeyFile.c_str(), SSL_FILETYPE_PEM) == 1;
+  RefusePassPhrases(AContext, nullptr);
+  if (read) return;
+  if (asked) {
+    ERR_clear_error();
+    throw ETlsError("cannot read the private key " + AKeyFile +
+                    ": it is protected by a pass phrase; give a key without one");
+  }
+  throw ETlsError(LastTlsError("cannot read the private key " + AKeyFile));
+}
+
 }  // namespace
 
 // ---- context ----
 
-TTlsContext::~TTlsContext() { SSL_CTX_free(FContext); }
+TTlsContext::~TTlsContext() {
+  SSL_CTX_free(FContext);
+  SSL_CTX_free(FClientContext);
+}
 
 std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile, const std::string& AKeyFile) {
   ERR_clear_error();
@@ -120,7 +151,9 @@ std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile
   // connection would.
   SSL_CTX_set_options(handle, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_IGNORE_UNEXPECTED_EOF |
                                   SSL_OP_CIPHER_SERVER_PREFERENCE);
-  SSL_CTX_set_mode(handle, SSL_MODE_AUTO_RETRY);
+  // A write that finds the socket full returns what whole records went out; the caller offers
+  // the rest again, from wherever its buffer then is.
+  SSL_CTX_set_mode(handle, SSL_MODE_AUTO_RETRY | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
   // Data connections resume the control connection's session, by session id or ticket. A day is
   // longer than any session is idle before its next transfer.
   SSL_CTX_set_session_cache_mode(handle, SSL_SESS_CACHE_SERVER);
@@ -128,12 +161,29 @@ std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile
   static const unsigned char defaultTag[] = "KOBIX";
   SSL_CTX_set_session_id_context(handle, defaultTag, sizeof defaultTag - 1);
 
+  RefusePassPhrases(handle, nullptr);
   if (SSL_CTX_use_certificate_chain_file(handle, ACertFile.c_str()) != 1)
     throw ETlsError(LastTlsError("cannot read the certificate " + ACertFile));
-  if (SSL_CTX_use_PrivateKey_file(handle, AKeyFile.c_str(), SSL_FILETYPE_PEM) != 1)
-    throw ETlsError(LastTlsError("cannot read the private key " + AKeyFile));
+  ReadKey(handle, AKeyFile);
   if (SSL_CTX_check_private_key(handle) != 1)
     throw ETlsError(LastTlsError("the private key " + AKeyFile + " does not belong to the certificate " + ACertFile));
+
+  SSL_CTX* client = SSL_CTX_new(TLS_client_method());
+  if (!client) throw ETlsError(LastTlsError("TLS context"));
+  context->FClientContext = client;
+  SSL_CTX_set_min_proto_version(client, TLS1_2_VERSION);
+  // TLS 1.2 at the most: a TLS 1.3 server sends session tickets after the handshake, which a
+  // sending client never reads; on a download they cut the transfer short.
+  SSL_CTX_set_max_proto_version(client, TLS1_2_VERSION);
+  SSL_CTX_set_options(client, SSL_OP_NO_COMPRESSION | SSL_OP_NO_RENEGOTIATION | SSL_OP_IGNORE_UNEXPECTED_EOF);
+  SSL_CTX_set_mode(client, SSL_MODE_AUTO_RETRY | SSL_MODE_ENABLE_PARTIAL_WRITE | SSL_MODE_ACCEPT_MOVING_WRITE_BUFFER);
+  // The peer is the other end of a transfer the client arranged, usually another server with a
+  // certificate of its own making: it is not checked, as the data connection's server side is not.
+  SSL_CTX_set_verify(client, SSL_VERIFY_NONE, nullptr);
+  RefusePassPhrases(client, nullptr);
+  if (SSL_CTX_use_certificate_chain_file(client, ACertFile.c_str()) != 1 ||
+      SSL_CTX_use_PrivateKey_file(client, AKeyFile.c_str(), SSL_FILETYPE_PEM) != 1)
+    throw ETlsError(LastTlsError("cannot read the certificate " + ACertFile));
 
   X509* certificate = SSL_CTX_get0_certificate(handle);
   unsigned char digest[EVP_MAX_MD_SIZE];
@@ -210,15 +260,16 @@ std::string NewResumeTag() {
 TTlsSession::~TTlsSession() { SSL_free(FSSL); }
 
 std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, int ASocketHandle, TTlsRole ARole,
-                                                 const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs) {
+                                                 const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs,
+                                                 bool AAsClient) {
   BlockBrokenPipe();
   ERR_clear_error();
-  SSL* ssl = SSL_new(AContext.Handle());
+  SSL* ssl = SSL_new(AAsClient ? AContext.ClientHandle() : AContext.Handle());
   if (!ssl) throw ETlsError(LastTlsError("TLS session"));
   std::unique_ptr<TTlsSession> session(new TTlsSession(ssl));
   session->FResumeTag = AResumeTag;
   if (SSL_set_fd(ssl, ASocketHandle) != 1) throw ETlsError(LastTlsError("TLS session"));
-  if (!AResumeTag.empty())
+  if (!AResumeTag.empty() && !AAsClient)
     SSL_set_session_id_context(ssl, reinterpret_cast<const unsigned char*>(AResumeTag.data()),
                                static_cast<unsigned>(std::min<size_t>(AResumeTag.size(), SSL_MAX_SID_CTX_LENGTH)));
   if (ARole == TTlsRole::Data) SSL_set_num_tickets(ssl, 0);
@@ -234,7 +285,7 @@ std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, in
   } restore{ASocketHandle};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
   for (;;) {
-    const int result = SSL_accept(ssl);
+    const int result = AAsClient ? SSL_connect(ssl) : SSL_accept(ssl);
     if (result == 1) return session;
     const int error = SSL_get_error(ssl, result);
     if (error != SSL_ERROR_WANT_READ && error != SSL_ERROR_WANT_WRITE) {
@@ -256,8 +307,15 @@ std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, in
 
 bool TTlsSession::Resumed() const { return SSL_session_reused(FSSL) == 1; }
 
+void TTlsSession::UseBlocking(bool ABlocking) const {
+  if (FBlocking == ABlocking) return;
+  SetBlocking(SSL_get_fd(FSSL), ABlocking);
+  FBlocking = ABlocking;
+}
+
 size_t TTlsSession::Receive(void* ABuffer, size_t ASize) const {
   if (ASize == 0) return 0;
+  UseBlocking(true);
   ERR_clear_error();
   errno = 0;
   const int result = SSL_read(FSSL, ABuffer, static_cast<int>(std::min<size_t>(ASize, 1 << 30)));
@@ -268,8 +326,44 @@ size_t TTlsSession::Receive(void* ABuffer, size_t ASize) const {
   ThrowIOError(FSSL, result, "TLS receive");
 }
 
+std::optional<size_t> TTlsSession::TryReceive(void* ABuffer, size_t ASize, TWatchFor& AWaitFor) const {
+  if (ASize == 0) return 0;
+  UseBlocking(false);
+  ERR_clear_error();
+  errno = 0;
+  const int result = SSL_read(FSSL, ABuffer, static_cast<int>(std::min<size_t>(ASize, 1 << 30)));
+  if (result > 0) return static_cast<size_t>(result);
+  const int error = SSL_get_error(FSSL, result);
+  if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+    ERR_clear_error();
+    AWaitFor = error == SSL_ERROR_WANT_READ ? TWatchFor::Input : TWatchFor::Output;
+    return std::nullopt;
+  }
+  if (error == SSL_ERROR_ZERO_RETURN) return 0;
+  if (error == SSL_ERROR_SYSCALL && errno == 0) return 0;
+  ThrowIOError(FSSL, result, "TLS receive");
+}
+
+size_t TTlsSession::TrySend(const void* AData, size_t ASize, TWatchFor& AWaitFor) const {
+  BlockBrokenPipe();
+  if (ASize == 0) return 0;
+  UseBlocking(false);
+  ERR_clear_error();
+  errno = 0;
+  const int result = SSL_write(FSSL, AData, static_cast<int>(std::min<size_t>(ASize, 1 << 30)));
+  if (result > 0) return static_cast<size_t>(result);
+  const int error = SSL_get_error(FSSL, result);
+  if (error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE) {
+    ERR_clear_error();
+    AWaitFor = error == SSL_ERROR_WANT_READ ? TWatchFor::Input : TWatchFor::Output;
+    return 0;
+  }
+  ThrowIOError(FSSL, result, "TLS send");
+}
+
 void TTlsSession::SendAll(const void* AData, size_t ASize) const {
   BlockBrokenPipe();
+  UseBlocking(true);
   const char* data = static_cast<const char*>(AData);
   while (ASize > 0) {
     ERR_clear_error();
@@ -282,31 +376,13 @@ void TTlsSession::SendAll(const void* AData, size_t ASize) const {
   }
 }
 
-size_t TTlsSession::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
-  BlockBrokenPipe();
-  if (ACount == 0) return 0;
-  // The file is read into a buffer and encrypted here, a few records at a time. (Kernel TLS, which
-  // would let sendfile work under TLS, needs the kernel's TLS module; the hosts this was measured
-  // on had none.)
-  constexpr size_t PieceSize = size_t{64} * 1024;
-  thread_local std::vector<char> buffer(PieceSize);
-  const size_t wanted = std::min(ACount, PieceSize);
-  ssize_t count;
-  do {
-    count = pread(AFileHandle, buffer.data(), wanted, AOffset);
-  } while (count < 0 && errno == EINTR);
-  if (count < 0) throw std::system_error(errno, std::generic_category(), "read");
-  if (count == 0) return 0;
-  SendAll(buffer.data(), static_cast<size_t>(count));
-  return static_cast<size_t>(count);
-}
-
 bool TTlsSession::Pending() const { return SSL_pending(FSSL) > 0; }
 
 void TTlsSession::Close() {
   if (FClosed) return;
   FClosed = true;
   BlockBrokenPipe();
+  UseBlocking(true);
   ERR_clear_error();
   SSL_shutdown(FSSL);
   ERR_clear_error();
@@ -326,8 +402,8 @@ TStreamSocket& TStreamSocket::operator=(TStreamSocket&& AOther) noexcept {
 TStreamSocket::~TStreamSocket() { FTls.reset(); }
 
 void TStreamSocket::StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag,
-                             const TWaker* AWaker, int ATimeoutMs) {
-  FTls = TTlsSession::Accept(AContext, FSocket.Handle(), ARole, AResumeTag, AWaker, ATimeoutMs);
+                             const TWaker* AWaker, int ATimeoutMs, bool AAsClient) {
+  FTls = TTlsSession::Accept(AContext, FSocket.Handle(), ARole, AResumeTag, AWaker, ATimeoutMs, AAsClient);
 }
 
 void TStreamSocket::SendAll(const void* AData, size_t ASize) const {
@@ -341,8 +417,30 @@ size_t TStreamSocket::Receive(void* ABuffer, size_t ASize) const {
   return FTls ? FTls->Receive(ABuffer, ASize) : FSocket.Receive(ABuffer, ASize);
 }
 
-size_t TStreamSocket::SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const {
-  return FTls ? FTls->SendFile(AFileHandle, AOffset, ACount) : FSocket.SendFile(AFileHandle, AOffset, ACount);
+size_t TStreamSocket::TrySend(const void* AData, size_t ASize, TWatchFor& AWaitFor) const {
+  if (FTls) return FTls->TrySend(AData, ASize, AWaitFor);
+  for (;;) {
+    const ssize_t sent = send(FSocket.Handle(), AData, ASize, MSG_DONTWAIT | MSG_NOSIGNAL);
+    if (sent >= 0) return static_cast<size_t>(sent);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      AWaitFor = TWatchFor::Output;
+      return 0;
+    }
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "send");
+  }
+}
+
+std::optional<size_t> TStreamSocket::TryReceive(void* ABuffer, size_t ASize, TWatchFor& AWaitFor) const {
+  if (FTls) return FTls->TryReceive(ABuffer, ASize, AWaitFor);
+  for (;;) {
+    const ssize_t received = recv(FSocket.Handle(), ABuffer, ASize, MSG_DONTWAIT);
+    if (received >= 0) return static_cast<size_t>(received);
+    if (errno == EAGAIN || errno == EWOULDBLOCK) {
+      AWaitFor = TWatchFor::Input;
+      return std::nullopt;
+    }
+    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "recv");
+  }
 }
 
 void TStreamSocket::CloseTls() {

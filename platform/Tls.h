@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -38,11 +39,15 @@ class TTlsContext {
   const std::string& Fingerprint() const { return FFingerprint; }
 
   ssl_ctx_st* Handle() const { return FContext; }
+  /// The client side, for data connections on which the server starts the handshake (SSCN ON,
+  /// CPSV): the same certificate, the peer's not checked.
+  ssl_ctx_st* ClientHandle() const { return FClientContext; }
 
  private:
   explicit TTlsContext(ssl_ctx_st* AContext) : FContext(AContext) {}
 
   ssl_ctx_st* FContext;
+  ssl_ctx_st* FClientContext = nullptr;
   std::string FFingerprint;
 };
 
@@ -79,9 +84,11 @@ class TTlsSession {
   /// sessions are only resumed by connections that carry the same tag. A data connection sends no
   /// session tickets after its handshake: an uploading client never reads them, and closing with
   /// them unread resets the connection, whereupon the client's host drops upload bytes it has not
-  /// sent yet. Throws ETlsError.
+  /// sent yet. With AAsClient the handshake is the client's (the peer answers as a server) and
+  /// nothing is resumed. Throws ETlsError.
   static std::unique_ptr<TTlsSession> Accept(const TTlsContext& AContext, int ASocketHandle, TTlsRole ARole,
-                                             const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs);
+                                             const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs,
+                                             bool AAsClient = false);
 
   /// Whether this connection resumed an earlier session (one that carried the same tag).
   bool Resumed() const;
@@ -92,8 +99,14 @@ class TTlsSession {
   size_t Receive(void* ABuffer, size_t ASize) const;
   /// Sends all bytes; throws std::system_error on failure.
   void SendAll(const void* AData, size_t ASize) const;
-  /// Sends up to ACount bytes of a file from AOffset: read into a buffer and encrypted here.
-  size_t SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const;
+  /// Sends what the socket takes now without waiting, from the front of AData; returns how much.
+  /// When nothing could be sent the result is 0 and AWaitFor tells what the socket must become
+  /// (writable, or readable while TLS needs bytes from the peer) before the next try, which must
+  /// offer the same bytes again. Throws std::system_error on failure.
+  size_t TrySend(const void* AData, size_t ASize, TWatchFor& AWaitFor) const;
+  /// Receives what has arrived without waiting: nothing (with AWaitFor set) when no whole record
+  /// is there yet, 0 when the peer closed. Throws std::system_error on failure.
+  std::optional<size_t> TryReceive(void* ABuffer, size_t ASize, TWatchFor& AWaitFor) const;
   /// Bytes already decrypted and waiting to be read.
   bool Pending() const;
   /// Sends the TLS closing message (once; errors ignored).
@@ -102,9 +115,14 @@ class TTlsSession {
  private:
   explicit TTlsSession(ssl_st* ASSL) : FSSL(ASSL) {}
 
+  // The socket blocks for Receive and SendAll and does not for TryReceive and TrySend; it is
+  // switched when the style of call changes.
+  void UseBlocking(bool ABlocking) const;
+
   ssl_st* FSSL;
   std::string FResumeTag;
   bool FClosed = false;
+  mutable bool FBlocking = true;
 };
 
 /// A connected socket that carries its bytes plain or, once a TLS session is started on it,
@@ -123,13 +141,15 @@ class TStreamSocket {
 
   /// Starts TLS as the server (see TTlsSession::Accept); throws ETlsError.
   void StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag, const TWaker* AWaker,
-                int ATimeoutMs);
+                int ATimeoutMs, bool AAsClient = false);
   bool Secure() const { return FTls != nullptr; }
   const TTlsSession* Tls() const { return FTls.get(); }
 
   void SendAll(const void* AData, size_t ASize) const;
   size_t Receive(void* ABuffer, size_t ASize) const;
-  size_t SendFile(int AFileHandle, int64_t AOffset, size_t ACount) const;
+  /// Without waiting, plain or TLS alike (see TTlsSession::TrySend and TryReceive).
+  size_t TrySend(const void* AData, size_t ASize, TWatchFor& AWaitFor) const;
+  std::optional<size_t> TryReceive(void* ABuffer, size_t ASize, TWatchFor& AWaitFor) const;
   /// Whether decrypted bytes wait to be read (always false for a plain socket).
   bool Pending() const { return FTls && FTls->Pending(); }
 

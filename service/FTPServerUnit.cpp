@@ -89,7 +89,7 @@ void TFTPServer::SetGreetingMessage(std::string AText) {
 }
 
 std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile,
-                               bool AClearAnonymous, const std::string& AFolder) {
+                               bool AClearAnonymous, bool AAllowFreshDataSessions, const std::string& AFolder) {
   if (AMode != 1 && AMode != 2) {
     FServer.SetTLS({});
     std::lock_guard lock(FTlsLock);
@@ -98,7 +98,8 @@ std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const st
   }
   const platform::TTlsFiles files = platform::ResolveTlsFiles(ACertFile, AKeyFile, AFolder);
   auto context = platform::TTlsContext::FromFiles(files.CertFile, files.KeyFile);
-  FServer.SetTLS({AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous});
+  FServer.SetTLS(
+      {AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous, AAllowFreshDataSessions});
   std::lock_guard lock(FTlsLock);
   FTlsFingerprint = context->Fingerprint();
   return FTlsFingerprint;

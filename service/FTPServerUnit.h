@@ -81,12 +81,13 @@ class TFTPServer {
   void SetNetworkOptions(const TNetworkOptions& AValue);
 
   /// Explicit TLS: AMode 0 off, 1 on the client's request, 2 required before login and on every
-  /// data connection (anonymous sessions excepted when AClearAnonymous). Without a certificate file
+  /// data connection (anonymous sessions excepted when AClearAnonymous). With AAllowFreshDataSessions
+  /// data connections need not resume the control connection's TLS session. Without a certificate file
   /// a self-signed pair is made in AFolder on first use and kept there. Returns the certificate's
   /// SHA-256 fingerprint (empty when off); throws platform::ETlsError when the certificate cannot be
   /// used, leaving TLS as it was. Sessions that start afterwards get the new setting.
   std::string SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile, bool AClearAnonymous,
-                     const std::string& AFolder);
+                     bool AAllowFreshDataSessions, const std::string& AFolder);
   /// The fingerprint of the certificate in use; empty while TLS is off.
   std::string TlsFingerprint() const;
 

@@ -28,7 +28,7 @@ void ApplyToServer(const TPreference& APreference, service::TFTPServer& AServer)
   AServer.SetNetworkOptions(APreference.NetworkOptions());
   AServer.SetAliases(APreference.FDirList);
   AServer.SetTls(APreference.FTlsMode, APreference.FTlsCertFile, APreference.FTlsKeyFile,
-                 APreference.FTlsClearAnonymous, platform::SettingsFolder());
+                 APreference.FTlsClearAnonymous, APreference.FTlsAllowFreshDataSessions, platform::SettingsFolder());
   if (!portFits)
     throw std::out_of_range("Port " + std::to_string(APreference.FPort) + " is not a TCP port (0 to 65535).");
 }

@@ -93,6 +93,7 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FTlsCertFile = ReadStringDef(store, "TlsCertFile", "");
   FTlsKeyFile = ReadStringDef(store, "TlsKeyFile", "");
   FTlsClearAnonymous = ReadBoolDef(store, "TlsClearAnonymous", false);
+  FTlsAllowFreshDataSessions = ReadBoolDef(store, "TlsAllowFreshDataSessions", false);
 
   FDirList.clear();
   if (store.OpenSubKey(FoldersKey, false)) {
@@ -132,6 +133,7 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteString("TlsCertFile", FTlsCertFile);
   store.WriteString("TlsKeyFile", FTlsKeyFile);
   store.WriteInteger("TlsClearAnonymous", FTlsClearAnonymous ? 1 : 0);
+  store.WriteInteger("TlsAllowFreshDataSessions", FTlsAllowFreshDataSessions ? 1 : 0);
   // IPAddress is not written: the address chosen in the dialog lasts until the program exits, and
   // one already stored stays as it is.
   store.DeleteKey(FoldersKey);

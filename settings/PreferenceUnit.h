@@ -37,6 +37,8 @@ class TPreference {
   std::string FTlsKeyFile;
   /// With TLS required, anonymous sessions may stay in clear text.
   bool FTlsClearAnonymous = false;
+  /// Data connections may start their own TLS session instead of resuming the control connection's.
+  bool FTlsAllowFreshDataSessions = false;
   std::string FIPAddress;  // chosen in the preferences dialog; loaded but never saved
   // The advanced settings, each off unless the user switches it on (see service::TNetworkOptions).
   int FPasvPortMin = 0;

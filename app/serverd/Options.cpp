@@ -158,6 +158,7 @@ constexpr TOptionRow OptionRows[] = {
     {"tls-cert", 0, true, SetText<&O::TlsCertFile>},
     {"tls-key", 0, true, SetText<&O::TlsKeyFile>},
     {"tls-clear-anonymous", 0, false, SetFlag<&O::TlsClearAnonymous, true>},
+    {"tls-allow-fresh-data-sessions", 0, false, SetFlag<&O::TlsAllowFreshDataSessions, true>},
 };
 
 constexpr int RowCount = static_cast<int>(std::size(OptionRows));
@@ -271,6 +272,10 @@ const char* DaemonUsage() {
          "                        beside the settings file and kept\n"
          "      --tls-clear-anonymous\n"
          "                        with --tls=require: anonymous sessions may stay in clear text\n"
+         "      --tls-allow-fresh-data-sessions\n"
+         "                        data connections need not resume the control connection's TLS\n"
+         "                        session (for clients that cannot, such as Python's ftplib); by\n"
+         "                        default such a data connection is refused with 522\n"
          "      --save            write the resulting settings to the settings file before starting\n"
          "                        (without it, options change this run only)\n"
          "  -q, --quiet           do not print activity-log lines\n"
@@ -335,6 +340,7 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.TlsCertFile) APreference.FTlsCertFile = *AOptions.TlsCertFile;
   if (AOptions.TlsKeyFile) APreference.FTlsKeyFile = *AOptions.TlsKeyFile;
   if (AOptions.TlsClearAnonymous) APreference.FTlsClearAnonymous = *AOptions.TlsClearAnonymous;
+  if (AOptions.TlsAllowFreshDataSessions) APreference.FTlsAllowFreshDataSessions = *AOptions.TlsAllowFreshDataSessions;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
     if (!password)

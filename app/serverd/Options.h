@@ -23,6 +23,7 @@ struct TDaemonOptions {
   std::optional<int> TlsMode;
   std::optional<std::string> TlsCertFile, TlsKeyFile;
   std::optional<bool> TlsClearAnonymous;
+  std::optional<bool> TlsAllowFreshDataSessions;
   bool Save = false;
   bool Quiet = false;
   bool Help = false;

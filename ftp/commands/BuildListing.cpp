@@ -8,7 +8,7 @@ namespace kobix::ftp {
 
 std::vector<std::string> BuildListing(TIdFTPServerContext& AContext, std::string APath,
                                       const std::string& AClientSwitches, const std::string& ACommandName,
-                                      bool ALongForm) {
+                                      TListForm AForm) {
   TIdFTPListOutput listing;
   listing.DirFormat = doUnix;
   listing.Switches = NormaliseListSwitches(AClientSwitches);
@@ -18,9 +18,11 @@ std::vector<std::string> BuildListing(TIdFTPServerContext& AContext, std::string
   if (handler) handler(AContext, APath, listing, ACommandName, AClientSwitches);
 
   const TListingClock clock = HostListingClock();
-  if (SameTextASCII(ACommandName, "MLSD") || SameTextASCII(ACommandName, "MLST"))
-    return listing.MLISTOutputDir(AContext.FMLSOpts, clock);
-  if (ALongForm) return listing.LISTOutputDir(clock);
+  switch (AForm) {
+    case TListForm::Facts: return listing.MLISTOutputDir(AContext.FMLSOpts, clock);
+    case TListForm::Long: return listing.LISTOutputDir(clock);
+    case TListForm::Names: break;
+  }
   return listing.NLISTOutputDir(clock);
 }
 

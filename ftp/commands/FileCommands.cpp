@@ -156,11 +156,6 @@ void CommandMFCT(TIdCommand& ACommand) {
 // "MFF fact=value;fact=value; path". Only Modify and Create can be applied here; every other fact
 // is left alone and left out of the reply.
 void CommandMFF(TIdCommand& ACommand) {
-  if (ACommand.Params.empty()) {
-    ACommand.Reply.SetReply(501, Format(RSFTPInvalidNumberArgs, ACommand.CommandHandler->Command));
-    return;
-  }
-  if (!LoginGuard(ACommand)) return;
   auto& server = ServerOf(ACommand);
   const TMFFArguments arguments = ParseMFFArguments(ACommand.UnparsedParams);
   const std::string path = Resolve(ACommand, arguments.Path);
@@ -180,27 +175,6 @@ void CommandMFF(TIdCommand& ACommand) {
   else
     ACommand.Reply.SetReply(213, applied + " " + path);
 }
-
-// Removing a tree, free space, folder size and joining files are not served.
-void CommandRMDA(TIdCommand& ACommand) { ReplyNotImplemented(ACommand); }
-
-void CommandAVBL(TIdCommand& ACommand) { ReplyNotImplemented(ACommand); }
-
-void CommandDSIZ(TIdCommand& ACommand) { ReplyNotImplemented(ACommand); }
-
-void CommandCOMB(TIdCommand& ACommand) { ReplyNotImplemented(ACommand); }
-
-// Attributes and permission bits cannot be changed: answered as an unknown SITE command.
-void CommandSiteATTRIB(TIdCommand& ACommand) { ACommand.Reply = ServerOf(ACommand).ReplyUnknownSITCommand; }
-
-void CommandSiteCHMOD(TIdCommand& ACommand) { ACommand.Reply = ServerOf(ACommand).ReplyUnknownSITCommand; }
-
-void CommandSiteUMASK(TIdCommand& ACommand) { ReplyNotImplemented(ACommand); }
-
-// Owners and groups are not changed; the sub-command's own reply is sent.
-void CommandSiteCHOWN(TIdCommand&) {}
-
-void CommandSiteCHGRP(TIdCommand&) {}
 
 // "SITE UTIME path access modify [create] UTC" or "SITE UTIME YYYYMMDDHHMMSS path" (local time).
 void CommandSiteUTIME(TIdCommand& ACommand) {

@@ -15,15 +15,6 @@ void CommandMDTM(TIdCommand& ACommand);
 void CommandMFMT(TIdCommand& ACommand);
 void CommandMFCT(TIdCommand& ACommand);
 void CommandMFF(TIdCommand& ACommand);
-void CommandRMDA(TIdCommand& ACommand);
-void CommandAVBL(TIdCommand& ACommand);
-void CommandDSIZ(TIdCommand& ACommand);
-void CommandCOMB(TIdCommand& ACommand);
-void CommandSiteATTRIB(TIdCommand& ACommand);
-void CommandSiteUMASK(TIdCommand& ACommand);
-void CommandSiteCHMOD(TIdCommand& ACommand);
-void CommandSiteCHOWN(TIdCommand& ACommand);
-void CommandSiteCHGRP(TIdCommand& ACommand);
 void CommandSiteUTIME(TIdCommand& ACommand);
 
 }  // namespace kobix::ftp

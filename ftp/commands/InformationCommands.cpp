@@ -13,24 +13,9 @@ namespace kobix::ftp {
 
 namespace {
 
-// Commands of the main table that this configuration does not serve: the TLS commands without
-// TLS, no checksum source and no events for the disk-space, directory-size, recursive-delete and
-// host commands. HELP leaves them out of its list and treats them as unknown.
-constexpr std::array<std::string_view, 19> NotOffered = {"AUTH", "PBSZ", "PROT", "CCC",  "MIC",  "CONF", "ENC",
-                                                         "SSCN", "CPSV", "MD5",  "MMD5", "XCRC", "XMD5", "XSHA1",
-                                                         "COMB", "AVBL", "DSIZ", "RMDA", "HOST"};
-// The TLS commands that are served (and listed) once TLS is offered.
-constexpr std::array<std::string_view, 3> OfferedWithTLS = {"AUTH", "PBSZ", "PROT"};
-
-bool Named(const auto& AWords, const std::string& ACommand) {
-  return std::any_of(AWords.begin(), AWords.end(),
-                     [&](std::string_view AWord) { return SameTextASCII(AWord, ACommand); });
-}
-
-bool OfferedInHelp(const TIdFTPServerContext& AContext, const TIdCommandHandler& AEntry) {
-  if (!AEntry.HelpVisible) return false;
-  if (AContext.FTLS.Offered() && Named(OfferedWithTLS, AEntry.Command)) return true;
-  return !Named(NotOffered, AEntry.Command);
+// HELP and SITE HELP list the entries a client can use here: visible in help and served.
+bool Listed(const TIdFTPServerContext& AContext, const TIdCommandHandler& AEntry) {
+  return AEntry.HelpVisible && Served(AContext, AEntry);
 }
 
 // The MLST facts a client can name, in the order OPTS MLST echoes them. Only type, modify and size
@@ -69,13 +54,16 @@ std::string TrimLeft(std::string_view AText) {
 
 // Runs the sub-command of SITE or OPTS that AText names. The sub-command's entry answers (its login
 // rule, normal reply and exception code apply), so the outer command sends nothing itself.
-// Returns false when no entry matches.
+// Returns false when no entry matches; the outer command then answers.
 bool RunSubCommand(TIdCommand& ACommand, const TIdCommandHandlers& ATable) {
-  std::string params;
-  const TIdCommandHandler* entry = ATable.Find(ACommand.UnparsedParams, params);
-  if (!entry) return false;
+  // Set before the sub-command runs: a failure it does not answer leaves the outer command as it is.
   ACommand.PerformReply = false;
-  if (DoCommand(*ACommand.Context, *entry, ACommand.UnparsedParams, params)) ACommand.Disconnect = true;
+  const TDispatched outcome = DispatchLine(*ACommand.Context, ATable, ACommand.UnparsedParams);
+  if (outcome == TDispatched::Unmatched) {
+    ACommand.PerformReply = true;
+    return false;
+  }
+  if (outcome == TDispatched::Disconnect) ACommand.Disconnect = true;
   return true;
 }
 
@@ -116,24 +104,19 @@ void RefuseOptions(TIdCommand& ACommand) {
 
 void CommandSITE(TIdCommand& ACommand) {
   ACommand.Reply.Clear();
-  ACommand.PerformReply = false;
   if (RunSubCommand(ACommand, FTPContext(ACommand).FTPServer().SITECommands())) return;
+  ACommand.PerformReply = false;
   ACommand.Reply.SetCode(500);
   SendUnknownCommandReply(*ACommand.Context, "SITE " + ACommand.UnparsedParams);
 }
 
-void CommandSYST(TIdCommand& ACommand) {
-  if (!LoginGuard(ACommand)) return;
-  ACommand.Reply.SetReply(215, RSFTPSystemType);
-}
+void CommandSYST(TIdCommand& ACommand) { ACommand.Reply.SetReply(215, RSFTPSystemType); }
 
 void CommandSTAT(TIdCommand& ACommand) {
-  if (!LoginGuard(ACommand)) return;
   TIdFTPServerContext& context = FTPContext(ACommand);
   TIdFTPServer& server = context.FTPServer();
-  // A STAT read while a transfer runs comes through the data-channel table and reports status.
-  const bool duringTransfer = ACommand.CommandHandler == server.DataChannelCommands().FindByName("STAT");
-  if (!ACommand.Params.empty() && !duringTransfer) {
+  // A STAT read while a transfer runs reports the status, whatever follows it.
+  if (!ACommand.Params.empty() && !ACommand.CommandHandler->DuringTransfer) {
     StatWithPath(ACommand);
     return;
   }
@@ -195,7 +178,7 @@ void CommandHELP(TIdCommand& ACommand) {
   if (!ACommand.Params.empty()) {
     const std::string& word = ACommand.Params.front();
     const TIdCommandHandler* entry = table.FindByName(word);
-    if (!entry || !OfferedInHelp(FTPContext(ACommand), *entry)) {
+    if (!entry || !Listed(FTPContext(ACommand), *entry)) {
       ACommand.Reply.SetReply(502, Format(RSFTPUnknownCmd, EchoText(UpperCaseASCII(word))));
       return;
     }
@@ -206,7 +189,7 @@ void CommandHELP(TIdCommand& ACommand) {
   }
   std::vector<std::string> names;
   for (const auto& entry : table.Entries())
-    if (OfferedInHelp(FTPContext(ACommand), entry)) names.push_back(entry.Command + entry.HelpSuperScript);
+    if (Listed(FTPContext(ACommand), entry)) names.push_back(entry.Command + entry.HelpSuperScript);
   std::stable_sort(names.begin(), names.end(),
                    [](const std::string& A, const std::string& B) { return UpperCaseASCII(A) < UpperCaseASCII(B); });
   const std::string& endOfHelp = FTPContext(ACommand).FTPServer().EndOfHelpLine;
@@ -244,7 +227,7 @@ void CommandOptsMLST(TIdCommand& ACommand) {
 void CommandOptsUTF8(TIdCommand& ACommand) {
   TIdFTPServerContext& context = FTPContext(ACommand);
   const std::string value = TrimBlanks(ACommand.UnparsedParams);
-  const bool dashed = SameTextASCII(ACommand.CommandHandler->Command, "UTF-8");
+  const bool dashed = ACommand.CommandHandler->Variant == TCommandVariant::UTF8Dashed;
   bool nlstUtf8 = false;
   TIdTextEncoding encoding = TIdTextEncoding::encUTF8;
   if (dashed && value.empty()) {
@@ -265,17 +248,14 @@ void CommandOptsUTF8(TIdCommand& ACommand) {
   ACommand.Reply.SetCode(200);
 }
 
+// The listed SITE sub-commands in table order, unsorted.
 void CommandSiteHELP(TIdCommand& ACommand) {
-  // Of the SITE sub-commands only ZONE is offered: ATTRIB, CHMOD and UMASK need events that are
-  // not set, DIRSTYLE a DOS directory format.
-  const std::string text =
-      std::string(RSFTPSITEHelp) + "\r\n" + HelpColumns({"ZONE"}) + FTPContext(ACommand).FTPServer().EndOfHelpLine;
+  TIdFTPServerContext& context = FTPContext(ACommand);
+  std::vector<std::string> names;
+  for (const auto& entry : context.FTPServer().SITECommands().Entries())
+    if (Listed(context, entry)) names.push_back(entry.Command);
+  const std::string text = std::string(RSFTPSITEHelp) + "\r\n" + HelpColumns(names) + context.FTPServer().EndOfHelpLine;
   ACommand.Reply.SetReply(214, text);
-}
-
-void CommandSiteDIRSTYLE(TIdCommand& ACommand) {
-  // The directory format is Unix, so there is nothing to toggle.
-  ACommand.Reply = FTPContext(ACommand).FTPServer().ReplyUnknownSITCommand;
 }
 
 void CommandSiteZONE(TIdCommand& ACommand) {

@@ -17,7 +17,6 @@ void CommandHELP(TIdCommand& ACommand);
 void CommandOptsMLST(TIdCommand& ACommand);
 void CommandOptsUTF8(TIdCommand& ACommand);
 void CommandSiteHELP(TIdCommand& ACommand);
-void CommandSiteDIRSTYLE(TIdCommand& ACommand);
 void CommandSiteZONE(TIdCommand& ACommand);
 
 /// The column layout of the HELP lists: rows of four spaces and the names, each left-justified in

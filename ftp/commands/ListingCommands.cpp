@@ -22,9 +22,9 @@ constexpr size_t LargeListingLines = 10000;
 // dispatcher, which answers with the command's exception code and the refusal's text.
 std::vector<std::string> BuildOrDropChannel(TIdFTPServerContext& AContext, const std::string& APath,
                                             const std::string& ASwitches, const std::string& ACommandName,
-                                            bool ALongForm) {
+                                            TListForm AForm) {
   try {
-    return BuildListing(AContext, APath, ASwitches, ACommandName, ALongForm);
+    return BuildListing(AContext, APath, ASwitches, ACommandName, AForm);
   } catch (...) {
     AContext.DropDataChannel();
     throw;
@@ -73,12 +73,11 @@ bool RefuseWithoutChannel(TIdCommand& ACommand) {
 void CommandLIST(TIdCommand& ACommand) {
   if (RefuseWithoutChannel(ACommand)) return;
   TIdFTPServerContext& context = FTPContext(ACommand);
-  const std::string& name = ACommand.CommandHandler->Command;
-  const bool names = SameTextASCII(name, "NLST");
+  const bool names = ACommand.CommandHandler->Variant == TCommandVariant::NameList;
   const TListParameter parameter = SplitListParameter(ACommand.UnparsedParams);
   const std::string path = ResolveVirtualPath(context, parameter.Path);
-  std::vector<std::string> lines =
-      BuildOrDropChannel(context, path, parameter.Switches, names ? "NLST" : "LIST", !names);
+  std::vector<std::string> lines = BuildOrDropChannel(context, path, parameter.Switches, names ? "NLST" : "LIST",
+                                                      names ? TListForm::Names : TListForm::Long);
   SendListing(ACommand, std::move(lines), names && parameter.Switches.empty() ? RSFTPDataConnNList : RSFTPDataConnList);
 }
 
@@ -86,7 +85,7 @@ void CommandMLSD(TIdCommand& ACommand) {
   if (RefuseWithoutChannel(ACommand)) return;
   TIdFTPServerContext& context = FTPContext(ACommand);
   const std::string path = ResolveVirtualPath(context, ACommand.UnparsedParams);
-  SendListing(ACommand, BuildOrDropChannel(context, path, {}, "MLSD", false), RSFTPFileStatusOkay);
+  SendListing(ACommand, BuildOrDropChannel(context, path, {}, "MLSD", TListForm::Facts), RSFTPFileStatusOkay);
 }
 
 // The facts go out as one 250 reply on the control connection: "250-Begin", one line per entry
@@ -94,7 +93,7 @@ void CommandMLSD(TIdCommand& ACommand) {
 void CommandMLST(TIdCommand& ACommand) {
   TIdFTPServerContext& context = FTPContext(ACommand);
   const std::string path = ResolveVirtualPath(context, ACommand.UnparsedParams);
-  std::vector<std::string> lines = BuildListing(context, path, {}, "MLST", false);
+  std::vector<std::string> lines = BuildListing(context, path, {}, "MLST", TListForm::Facts);
   ACommand.Reply.SetCode(250);
   std::vector<std::string>& text = ACommand.Reply.Text();
   text.clear();
@@ -114,7 +113,7 @@ void StatWithPath(TIdCommand& ACommand) {
   TIdFTPServerContext& context = FTPContext(ACommand);
   const TListParameter parameter = SplitListParameter(ACommand.UnparsedParams);
   const std::string path = ResolveVirtualPath(context, parameter.Path);
-  std::vector<std::string> lines = BuildListing(context, path, {}, "STAT", true);
+  std::vector<std::string> lines = BuildListing(context, path, {}, "STAT", TListForm::Long);
   EncodeListingLines(lines, context.FNLSTUtf8);
   size_t size = 0;
   for (const std::string& line : lines) size += line.size() + 2;

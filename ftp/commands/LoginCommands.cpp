@@ -117,8 +117,4 @@ void CommandREIN(TIdCommand& ACommand) {
   ACommand.Reply.SetReply(220, RSFTPServiceReady);
 }
 
-void CommandHOST(TIdCommand& ACommand) { CommandNotUnderstood(ACommand); }
-
-void CommandSecurityNotUnderstood(TIdCommand& ACommand) { CommandNotUnderstood(ACommand); }
-
 }  // namespace kobix::ftp

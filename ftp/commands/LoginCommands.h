@@ -8,13 +8,10 @@ namespace kobix::ftp {
 
 class TIdFTPServer;
 
-// Commands that open, reset and close a session, and the security commands TLS does not serve.
+// Commands that open, reset and close a session.
 void CommandUSER(TIdCommand& ACommand);
 void CommandPASS(TIdCommand& ACommand);
 void CommandREIN(TIdCommand& ACommand);
-void CommandHOST(TIdCommand& ACommand);
-/// MIC, CONF and ENC (and AUTH, PBSZ and CCC without TLS): answered like unknown commands.
-void CommandSecurityNotUnderstood(TIdCommand& ACommand);
 
 /// Whether a USER name is one of the engine's anonymous names (letter case ignored).
 bool IsAnonymousName(const TIdFTPServer& AServer, const std::string& AName);

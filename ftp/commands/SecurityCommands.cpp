@@ -1,6 +1,8 @@
 #include "ftp/commands/SecurityCommands.h"
 
 #include "ftp/commands/LoginCommands.h"
+#include "ftp/data/DataChannel.h"
+#include "ftp/data/DataPortCommands.h"
 #include "ftp/server/FTPServer.h"
 #include "ftp/server/ReplyTexts.h"
 
@@ -46,10 +48,6 @@ bool RefuseWithoutAuth(TIdCommand& ACommand, TIdFTPServerContext& AContext) {
 
 void CommandAUTH(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    CommandSecurityNotUnderstood(ACommand);
-    return;
-  }
   const std::string mechanism = UpperCaseASCII(Trimmed(ACommand.UnparsedParams));
   if (mechanism.empty()) {
     ACommand.Reply.SetReply(501, RSFTPAuthMissing);
@@ -77,10 +75,6 @@ void CommandAUTH(TIdCommand& ACommand) {
 
 void CommandPBSZ(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    CommandSecurityNotUnderstood(ACommand);
-    return;
-  }
   if (RefuseWithoutAuth(ACommand, context)) return;
   if (!AllDigits(Trimmed(ACommand.UnparsedParams))) {
     ACommand.Reply.SetReply(501, RSFTPPBSZInvalid);
@@ -94,10 +88,6 @@ void CommandPBSZ(TIdCommand& ACommand) {
 
 void CommandPROT(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    ReplyNotImplemented(ACommand);
-    return;
-  }
   if (RefuseWithoutAuth(ACommand, context)) return;
   if (!context.FDataPBSZCalled) {
     ACommand.Reply.SetReply(503, RSFTPNeedPBSZFirst);
@@ -125,14 +115,37 @@ void CommandPROT(TIdCommand& ACommand) {
 
 void CommandCCC(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
-  if (!context.FTLS.Offered()) {
-    CommandSecurityNotUnderstood(ACommand);
-    return;
-  }
   if (RefuseWithoutAuth(ACommand, context)) return;
   // The control connection stays protected: the TLS layer never hands a connection back to clear
   // text, which is what PermitCCC (false) asks for anyway.
   ACommand.Reply.SetReply(534, RSFTPCCCRefused);
+}
+
+void CommandSSCN(TIdCommand& ACommand) {
+  auto& context = FTPContext(ACommand);
+  if (RefuseWithoutAuth(ACommand, context)) return;
+  const std::string mode = UpperCaseASCII(Trimmed(ACommand.UnparsedParams));
+  if (mode == "ON") {
+    context.FSSCNOn = true;
+  } else if (mode == "OFF") {
+    context.FSSCNOn = false;
+  } else if (!mode.empty()) {
+    ACommand.Reply.SetReply(501, RSFTPSSCNSyntax);
+    return;
+  }
+  ACommand.Reply.SetReply(200, context.FSSCNOn ? RSFTPSSCNClient : RSFTPSSCNServer);
+}
+
+void CommandCPSV(TIdCommand& ACommand) {
+  auto& context = FTPContext(ACommand);
+  if (RefuseWithoutAuth(ACommand, context)) return;
+  // Not guarded by its table row, which would answer 530 before the refusal without TLS.
+  if (!context.FAuthenticated) {
+    ACommand.Reply.SetReply(530, RSFTPUserNotLoggedIn);
+    return;
+  }
+  CommandPASV(ACommand);
+  if (ACommand.Reply.NumericCode() == 227 && context.FDataChannel) context.FDataChannel->FTlsClientMode = true;
 }
 
 bool RefuseClearLogin(TIdCommand& ACommand) {

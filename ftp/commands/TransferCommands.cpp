@@ -18,8 +18,6 @@ namespace {
 // At most this many names are tried for STOU before the last one is taken as it is.
 constexpr int UniqueNameAttempts = 100000;
 
-const std::string& CommandWord(const TIdCommand& ACommand) { return ACommand.CommandHandler->Command; }
-
 // The parameter up to its first blank, upper-cased.
 std::string FirstWordUpper(const TIdCommand& ACommand) {
   const std::string& text = ACommand.UnparsedParams;
@@ -160,8 +158,8 @@ void CommandSTOR(TIdCommand& ACommand) {
   TIdFTPServerContext& context = FTPContext(ACommand);
   TIdFTPServer& server = context.FTPServer();
   if (!server.OnStoreFile) return ReplyNotImplemented(ACommand);
-  const bool append = SameTextASCII(CommandWord(ACommand), "APPE");
-  const bool unique = SameTextASCII(CommandWord(ACommand), "STOU");
+  const bool append = ACommand.CommandHandler->Variant == TCommandVariant::Append;
+  const bool unique = ACommand.CommandHandler->Variant == TCommandVariant::Unique;
 
   std::string name = ACommand.UnparsedParams;
   TIdReplyFTP preliminary(150, RSFTPFileStatusOkay);

@@ -63,7 +63,7 @@ platform::TSocket TIdDataChannel::ConnectActive(TIdFTPServerContext& AContext) {
   return platform::TSocket::Connect({FLocalIP, 0, FRemote.Version}, true, FRemote, &AContext.StopWaker());
 }
 
-bool TIdDataChannel::InitOperation(TIdFTPServerContext& AContext, bool) {
+bool TIdDataChannel::InitOperation(TIdFTPServerContext& AContext, bool AConnectMode) {
   try {
     platform::TSocket socket;
     if (FPassive) {
@@ -107,24 +107,24 @@ bool TIdDataChannel::InitOperation(TIdFTPServerContext& AContext, bool) {
     WriteReplyNow(AContext, FErrorReply);
     throw;
   }
-  return !DataConnectionProtected(AContext) || StartTls(AContext);
+  return !DataConnectionProtected(AContext) || StartTls(AContext, AConnectMode || FTlsClientMode);
 }
 
 // The server side of TLS on the data connection. Only a client that holds the control connection's
 // session can resume it, so a data connection made by anyone else is refused, even one from the
 // same address.
-bool TIdDataChannel::StartTls(TIdFTPServerContext& AContext) {
+bool TIdDataChannel::StartTls(TIdFTPServerContext& AContext, bool AAsClient) {
   const platform::TTlsSession* control = AContext.Connection().Tls();
   try {
     FSocket.StartTls(*AContext.FTLS.Context, platform::TTlsRole::Data, control->ResumeTag(), &AContext.StopWaker(),
-                     DataHandshakeTimeoutMs);
+                     DataHandshakeTimeoutMs, AAsClient);
   } catch (const platform::ETlsError&) {
     FErrorReply.SetReply(522, RSFTPDataTlsFailed);
     WriteReplyNow(AContext, FErrorReply);
     CloseConnection();
     return false;
   }
-  if (!FSocket.Tls()->Resumed()) {
+  if (!AAsClient && !FSocket.Tls()->Resumed() && !AContext.FTLS.AllowFreshDataSessions) {
     FErrorReply.SetReply(522, RSFTPDataTlsNotResumed);
     WriteReplyNow(AContext, FErrorReply);
     CloseConnection();

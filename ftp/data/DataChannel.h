@@ -53,6 +53,8 @@ class TIdDataChannel {
   std::string FLocalIP;                        // active: the control connection's local address
   uint16_t FLocalPort = 20;                    // active: the local port asked for first
   bool FRequirePASVFromSameIP = true;
+  /// The server starts the TLS handshake of this data connection as the client (CPSV).
+  bool FTlsClientMode = false;
   /// Set by the runner while an operation uses the channel (ABOR then leaves it to the runner).
   bool FOperationRunning = false;
 
@@ -63,7 +65,9 @@ class TIdDataChannel {
   /// been written), or, with PROT P, did not complete a TLS handshake that resumes the control
   /// connection's session (522 written): the operation must not run. While it waits for the
   /// passive client the control connection is served as during a transfer; a client that leaves
-  /// ends the wait with a silent error.
+  /// ends the wait with a silent error. With AConnectMode (SSCN ON) or a channel made by CPSV the
+  /// server starts the TLS handshake as the client, and the peer (usually another server) cannot
+  /// resume the control connection's session, so that is not asked for.
   bool InitOperation(TIdFTPServerContext& AContext, bool AConnectMode);
 
   /// The open data connection (after InitOperation), plain or TLS.
@@ -79,7 +83,7 @@ class TIdDataChannel {
 
  private:
   platform::TSocket ConnectActive(TIdFTPServerContext& AContext);
-  bool StartTls(TIdFTPServerContext& AContext);
+  bool StartTls(TIdFTPServerContext& AContext, bool AAsClient);
 
   mutable std::mutex FLock;  // guards the socket handle between Stop and CloseConnection
   platform::TStreamSocket FSocket;

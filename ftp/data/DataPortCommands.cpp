@@ -222,8 +222,4 @@ void CommandEPSV(TIdCommand& ACommand) {
   ACommand.Reply.SetReply(229, Format(RSFTPExtendedPassiveMode, "|||" + std::to_string(port) + "|"));
 }
 
-void CommandCPSV(TIdCommand& ACommand) { CommandNotUnderstood(ACommand); }
-
-void CommandSSCN(TIdCommand& ACommand) { ReplyNotImplemented(ACommand); }
-
 }  // namespace kobix::ftp

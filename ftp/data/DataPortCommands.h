@@ -10,7 +10,5 @@ void CommandPASV(TIdCommand& ACommand);
 void CommandEPSV(TIdCommand& ACommand);
 void CommandEPRT(TIdCommand& ACommand);
 void CommandSPSV(TIdCommand& ACommand);
-void CommandCPSV(TIdCommand& ACommand);
-void CommandSSCN(TIdCommand& ACommand);
 
 }  // namespace kobix::ftp

@@ -34,13 +34,45 @@ void CheckOpen(const TIdDataChannel& AChannel) {
   if (AChannel.Stopped()) throw EIdSocketError("Data connection closed.");
 }
 
-// Sends bytes on the data connection as a failure the runner answers with the error reply.
-void SendData(const TIdDataChannel& AChannel, const char* AData, size_t ASize) {
+// Waits until the data connection may move bytes the given way, or a line arrives on the control
+// connection (which is then served), or the wait has lasted SendWaitMs.
+void WaitForDataConnection(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TIdControlWatch& AControl,
+                           platform::TWatchFor AFor) {
   CheckOpen(AChannel);
+  if (AControl.Pending()) {
+    AControl.Serve();
+    return;
+  }
+  platform::TWatch watches[2] = {{AChannel.Connection().Handle(), AFor}, AControl.Watch()};
+  platform::TWaitResult result;
   try {
-    AChannel.Connection().SendAll(AData, ASize);
+    result = platform::WaitAny(watches, 2, &AContext.StopWaker(), SendWaitMs);
   } catch (const std::system_error& e) {
     throw EIdSocketError(e.what());
+  }
+  if (result == platform::TWaitResult::Woken) throw EIdSocketError("The server is stopping.");
+  if (watches[1].Ready) AControl.Serve();
+}
+
+// Sends bytes on the data connection; a failure is raised for the runner to answer with the error
+// reply. The session never blocks in the send: while the client takes nothing (or, over TLS, while
+// TLS waits for the client's bytes), the control connection is served, so ABOR and STAT are
+// answered.
+void SendData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TCommandQueue& AQueue, const char* AData,
+              size_t ASize) {
+  TControlChannelWatch control(AContext, AQueue);
+  while (ASize > 0) {
+    CheckOpen(AChannel);
+    platform::TWatchFor waitFor = platform::TWatchFor::Output;
+    size_t sent;
+    try {
+      sent = AChannel.Connection().TrySend(AData, ASize, waitFor);
+    } catch (const std::system_error& e) {
+      throw EIdSocketError(e.what());
+    }
+    AData += sent;
+    ASize -= sent;
+    if (sent == 0) WaitForDataConnection(AContext, AChannel, control, waitFor);
   }
 }
 
@@ -49,23 +81,20 @@ std::unique_ptr<TZDeflater> NewDeflater(const TIdFTPServerContext& AContext) {
                                       AContext.FZLibStratagy);
 }
 
-// Stream mode over TLS: the bytes are encrypted in this process, a block at a time, with a look at
-// the control connection between blocks.
+// Stream mode over TLS: the bytes are read and encrypted in this process, a block at a time, with a
+// look at the control connection between blocks and while the client takes nothing.
 void SendFileProtected(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
   platform::TFileStream& stream = *AChannel.FStream;
   const int64_t size = stream.Size();
   int64_t position = stream.Position();
+  std::unique_ptr<char[]> block(new char[ProtectedBlockSize]);
   while (position < size) {
     CheckOpen(AChannel);
-    size_t sent;
-    try {
-      sent = AChannel.Connection().SendFile(
-          stream.Handle(), position, static_cast<size_t>(std::min<int64_t>(size - position, ProtectedBlockSize)));
-    } catch (const std::system_error& e) {
-      throw EIdSocketError(e.what());
-    }
-    if (sent == 0) throw EIdException("The file ended before its size.");
-    position += static_cast<int64_t>(sent);
+    const size_t count =
+        stream.Read(block.get(), static_cast<size_t>(std::min<int64_t>(size - position, ProtectedBlockSize)));
+    if (count == 0) throw EIdException("The file ended before its size.");
+    SendData(AContext, AChannel, AQueue, block.get(), count);
+    position += static_cast<int64_t>(count);
     if (position < size) PollControlChannel(AContext, AQueue);
   }
 }
@@ -136,7 +165,7 @@ void SendFileDeflated(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, T
   platform::TFileStream& stream = *AChannel.FStream;
   auto deflater = NewDeflater(AContext);
   const TByteSink sink = [&](const char* AData, size_t ASize) {
-    SendData(AChannel, AData, ASize);
+    SendData(AContext, AChannel, AQueue, AData, ASize);
     PollControlChannel(AContext, AQueue);
   };
   std::vector<char> block(ZBlockSize);
@@ -146,7 +175,7 @@ void SendFileDeflated(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, T
     if (count == 0) break;
     deflater->Feed(block.data(), count, sink);
   }
-  deflater->Finish([&](const char* AData, size_t ASize) { SendData(AChannel, AData, ASize); });
+  deflater->Finish([&](const char* AData, size_t ASize) { SendData(AContext, AChannel, AQueue, AData, ASize); });
 }
 
 // Waits until the data connection has bytes (or has ended), serving the control connection
@@ -168,21 +197,43 @@ void WaitForData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, 
   }
 }
 
+// One receive of an upload: waits, serving the control connection, until bytes or the end have
+// arrived. Over TLS the socket is not waited on first: bytes of a record may already sit in the TLS
+// layer, and a record that has only partly arrived must not block the session.
+size_t ReceiveSome(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TIdControlWatch& AControl,
+                   char* ABuffer, size_t ASize) {
+  try {
+    if (!AChannel.Connection().Secure()) {
+      WaitForData(AContext, AChannel, AControl);
+      return AChannel.Connection().Receive(ABuffer, ASize);
+    }
+    for (;;) {
+      CheckOpen(AChannel);
+      platform::TWatchFor waitFor = platform::TWatchFor::Input;
+      const std::optional<size_t> count = AChannel.Connection().TryReceive(ABuffer, ASize, waitFor);
+      if (count) return *count;
+      WaitForDataConnection(AContext, AChannel, AControl, waitFor);
+    }
+  } catch (const std::system_error& e) {
+    throw EIdSocketError(e.what());
+  }
+}
+
 }  // namespace
 
 void PollControlChannel(TIdFTPServerContext& AContext, TCommandQueue& AQueue, int ATimeoutMs) {
   TIdTCPConnection& connection = AContext.Connection();
   bool closed;
-  std::string bytes;
+  std::string line;
   if (AQueue.Full()) {
     closed = connection.PeerHungUp();
   } else {
     if (!connection.WaitForInput(ATimeoutMs)) return;
     TLineResult result;
     try {
-      result = ReadCommandLine(connection, bytes);
+      result = ReadCommandText(connection, line);
     } catch (const EIdException&) {
-      result = TLineResult::Closed;  // closed in the middle of a line, or a line past the bound
+      result = TLineResult::Closed;  // closed in the middle of a line
     }
     closed = result == TLineResult::Closed || !connection.Connected();
   }
@@ -191,13 +242,8 @@ void PollControlChannel(TIdFTPServerContext& AContext, TCommandQueue& AQueue, in
     if (AContext.FDataChannel) AContext.FDataChannel->Stop();
     throw EIdConnClosedGracefully();
   }
-  if (bytes.empty()) return;
-  std::string line = DecodeText(bytes, connection.Encoding());
-  std::string params;
-  const TIdCommandHandler* handler = AContext.FTPServer().DataChannelCommands().Find(line, params);
-  if (handler)
-    DoCommand(AContext, *handler, line, params);
-  else
+  if (line.empty()) return;
+  if (DispatchLine(AContext, AContext.FTPServer().DataChannelCommands(), line) == TDispatched::Unmatched)
     AQueue.Push(std::move(line));
 }
 
@@ -242,13 +288,7 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   for (;;) {
     // The control connection is watched while the client sends nothing, too: ABOR and STAT are
     // answered, and a client that leaves ends the wait.
-    WaitForData(AContext, AChannel, control);
-    size_t count;
-    try {
-      count = AChannel.Connection().Receive(buffer.get(), ReceiveBufferSize);
-    } catch (const std::system_error& e) {
-      throw EIdSocketError(e.what());
-    }
+    const size_t count = ReceiveSome(AContext, AChannel, control, buffer.get(), ReceiveBufferSize);
     if (count == 0) break;
     if (inflater)
       inflater->Feed(buffer.get(), count, toFile);
@@ -265,7 +305,7 @@ void SendLines(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommand
   if (AContext.FDataMode == dmDeflate) {
     auto deflater = NewDeflater(AContext);
     const TByteSink sink = [&](const char* AData, size_t ASize) {
-      SendData(AChannel, AData, ASize);
+      SendData(AContext, AChannel, AQueue, AData, ASize);
       PollControlChannel(AContext, AQueue);
     };
     for (const std::string& line : lines) {
@@ -273,7 +313,7 @@ void SendLines(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommand
       deflater->Feed(line.data(), line.size(), sink);
       deflater->Feed("\r\n", 2, sink);
     }
-    deflater->Finish([&](const char* AData, size_t ASize) { SendData(AChannel, AData, ASize); });
+    deflater->Finish([&](const char* AData, size_t ASize) { SendData(AContext, AChannel, AQueue, AData, ASize); });
     return;
   }
   // The lines go out in writes of about LinesWriteSize bytes: one small write per ten lines would
@@ -285,12 +325,12 @@ void SendLines(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommand
     pending += lines[i];
     pending += "\r\n";
     if (pending.size() >= LinesWriteSize) {
-      SendData(AChannel, pending.data(), pending.size());
+      SendData(AContext, AChannel, AQueue, pending.data(), pending.size());
       pending.clear();
     }
     if (i % LinesPerPoll == 0 && i + 1 < lines.size()) PollControlChannel(AContext, AQueue);
   }
-  if (!pending.empty()) SendData(AChannel, pending.data(), pending.size());
+  if (!pending.empty()) SendData(AContext, AChannel, AQueue, pending.data(), pending.size());
 }
 
 }  // namespace kobix::ftp

@@ -10,8 +10,9 @@ class TIdDataChannel;
 
 /// Looks at the control connection without blocking longer than ATimeoutMs. A waiting ABOR or STAT
 /// is executed at once; any other line is queued. Once the queue is full no line is read (the
-/// client waits until the transfer ends), only a close is looked for. When the control connection
-/// has gone, the channel is stopped and a silent error raised: nobody is left to answer.
+/// client waits until the transfer ends), only a close is looked for. A line past the bound is
+/// answered as on an idle session and ends it. When the control connection has gone, the channel
+/// is stopped and a silent error raised: nobody is left to answer.
 void PollControlChannel(TIdFTPServerContext& AContext, TCommandQueue& AQueue, int ATimeoutMs = 0);
 
 /// The control connection of a session during a data operation, polled through PollControlChannel.

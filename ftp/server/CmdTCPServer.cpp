@@ -37,7 +37,22 @@ TLineResult ReadCommandLine(TIdTCPConnection& AConnection, std::string& ALine, i
   }
 }
 
-bool TIdCmdTCPServer::CheckLogin(TIdCommand&, TLoginRule) { return true; }
+TLineResult ReadCommandText(TIdTCPConnection& AConnection, std::string& AText, int ATimeLimitMs) {
+  std::string bytes;
+  TLineResult result;
+  try {
+    result = ReadCommandLine(AConnection, bytes, ATimeLimitMs);
+  } catch (const ELineTooLong&) {
+    AConnection.WriteText("500 Command line too long (more than " + std::to_string(MaxCommandLineLength) +
+                          " bytes); closing control connection.\r\n");
+    AConnection.Disconnect();
+    return TLineResult::Closed;
+  }
+  AText = result == TLineResult::Line ? DecodeText(bytes, AConnection.Encoding()) : std::string();
+  return result;
+}
+
+bool TIdCmdTCPServer::Admits(TIdCommand&) { return true; }
 
 void TIdCmdTCPServer::SendGreeting(TIdContext& AContext) {
   InitConnection(AContext);
@@ -57,35 +72,21 @@ bool TIdCmdTCPServer::DoExecute(TIdContext& AContext) {
   // the session loop, so a queued transfer never nests inside the one that queued it.
   std::string queued;
   if (AContext.QueuedLines().Pop(queued)) return Dispatch(AContext, queued);
-  std::string bytes;
-  try {
-    const TLineResult result = ReadCommandLine(connection, bytes, CommandWaitLimit(AContext));
-    if (result == TLineResult::Closed) return false;
-    if (result == TLineResult::TimedOut) {
-      DoCommandTimeout(AContext);
-      connection.Disconnect();
-      return false;
-    }
-  } catch (const ELineTooLong&) {
-    connection.WriteText("500 Command line too long (more than " + std::to_string(MaxCommandLineLength) +
-                         " bytes); closing control connection.\r\n");
+  std::string line;
+  const TLineResult result = ReadCommandText(connection, line, CommandWaitLimit(AContext));
+  if (result == TLineResult::Closed) return false;
+  if (result == TLineResult::TimedOut) {
+    DoCommandTimeout(AContext);
     connection.Disconnect();
     return false;
   }
-  if (bytes.empty()) return connection.Connected();
-  return Dispatch(AContext, DecodeText(bytes, connection.Encoding()));
+  if (line.empty()) return connection.Connected();
+  return Dispatch(AContext, line);
 }
 
 bool TIdCmdTCPServer::Dispatch(TIdContext& AContext, const std::string& ALine) {
-  TIdTCPConnection& connection = AContext.Connection();
-  std::string params;
-  const TIdCommandHandler* handler = FCommandHandlers.Find(ALine, params);
-  if (!handler) {
-    SendUnknownCommandReply(AContext, ALine);
-    return connection.Connected();
-  }
-  if (DoCommand(AContext, *handler, ALine, params)) connection.Disconnect();
-  return connection.Connected();
+  ServeLine(AContext, FCommandHandlers, ALine);
+  return AContext.Connection().Connected();
 }
 
 void TIdCmdTCPServer::DoMaxConnectionsExceeded(TIdTCPConnection& AConnection) {

@@ -22,8 +22,9 @@ class TIdCmdTCPServer : public TIdCustomTCPServer {
 
   const TIdCommandHandlers& CommandHandlers() const { return FCommandHandlers; }
 
-  /// Applies an entry's login rule; false when the reply has been set to the refusal.
-  virtual bool CheckLogin(TIdCommand& ACommand, TLoginRule ARule);
+  /// Applies the entry's login rule and whether this configuration serves it, before its handler;
+  /// false when the command has been answered with the refusal (or its reply set to it).
+  virtual bool Admits(TIdCommand& ACommand);
 
  protected:
   void DoConnect(TIdContext& AContext) override;
@@ -54,6 +55,11 @@ enum class TLineResult { Line, Closed, TimedOut };
 /// With a time limit (milliseconds, not negative) returns TimedOut when the whole line has not come
 /// within it.
 TLineResult ReadCommandLine(TIdTCPConnection& AConnection, std::string& ALine, int ATimeLimitMs = -1);
+
+/// Reads one command line as ReadCommandLine does and decodes it from the connection's text
+/// encoding. A line past the bound is answered with 500 and the connection closed; the result is
+/// then Closed. Every place that reads a command line reads it here, so they all answer alike.
+TLineResult ReadCommandText(TIdTCPConnection& AConnection, std::string& AText, int ATimeLimitMs = -1);
 
 class ELineTooLong : public EIdException {
  public:

@@ -103,7 +103,7 @@ bool DoCommand(TIdContext& AContext, const TIdCommandHandler& AHandler, const st
   TIdCommand command(AContext, AHandler, ARawLine, AParams);
   try {
     command.Reply = AHandler.NormalReply();
-    if (server.CheckLogin(command, AHandler.Login) && AHandler.OnCommand) AHandler.OnCommand(command);
+    if (server.Admits(command) && AHandler.OnCommand) AHandler.OnCommand(command);
     if (command.Reply.Code().empty()) command.Reply = AHandler.NormalReply();
     if (command.PerformReply) command.SendReply();
   } catch (const EIdSilentException&) {
@@ -118,6 +118,21 @@ bool DoCommand(TIdContext& AContext, const TIdCommandHandler& AHandler, const st
     command.SendReply();
   }
   return command.Disconnect;
+}
+
+TDispatched DispatchLine(TIdContext& AContext, const TIdCommandHandlers& ATable, const std::string& ALine) {
+  std::string params;
+  const TIdCommandHandler* entry = ATable.Find(ALine, params);
+  if (!entry) return TDispatched::Unmatched;
+  return DoCommand(AContext, *entry, ALine, params) ? TDispatched::Disconnect : TDispatched::Done;
+}
+
+void ServeLine(TIdContext& AContext, const TIdCommandHandlers& ATable, const std::string& ALine) {
+  switch (DispatchLine(AContext, ATable, ALine)) {
+    case TDispatched::Unmatched: SendUnknownCommandReply(AContext, ALine); break;
+    case TDispatched::Disconnect: AContext.Connection().Disconnect(); break;
+    case TDispatched::Done: break;
+  }
 }
 
 std::string UnknownCommandText(const std::string& ARawLine) {

@@ -116,18 +116,35 @@ void TIdFTPServer::DoMaxPerAddressExceeded(TIdTCPConnection& AConnection) {
   WriteReply(AConnection, 421, std::string(RSFTPTooManyFromAddress));
 }
 
-bool TIdFTPServer::CheckLogin(TIdCommand& ACommand, TLoginRule ARule) {
-  if (ARule == TLoginRule::None || FTPContext(ACommand).FAuthenticated) return true;
-  if (ARule == TLoginRule::FileAction)
-    ACommand.Reply.SetReply(550, RSFTPFileActionNotTaken);
-  else
-    ACommand.Reply.SetReply(530, RSFTPUserNotLoggedIn);
+bool TIdFTPServer::Admits(TIdCommand& ACommand) {
+  const TIdCommandHandler& entry = *ACommand.CommandHandler;
+  TIdFTPServerContext& context = FTPContext(ACommand);
+  if (entry.Login == TLoginRule::RequiredWithArguments && ACommand.Params.empty()) {
+    ACommand.Reply.SetReply(501, Format(RSFTPInvalidNumberArgs, entry.Command));
+    return false;
+  }
+  if (entry.Login != TLoginRule::None && !context.FAuthenticated) {
+    if (entry.Login == TLoginRule::FileAction)
+      ACommand.Reply.SetReply(550, RSFTPFileActionNotTaken);
+    else
+      ACommand.Reply.SetReply(530, RSFTPUserNotLoggedIn);
+    return false;
+  }
+  if (Served(context, entry)) return true;
+  switch (entry.Refusal) {
+    case TRefusal::NotUnderstood: CommandNotUnderstood(ACommand); break;
+    case TRefusal::NotImplemented: ReplyNotImplemented(ACommand); break;
+    case TRefusal::InvalidSite: ACommand.Reply = ReplyUnknownSITCommand; break;
+  }
   return false;
 }
 
-bool LoginGuard(TIdCommand& ACommand) {
-  if (FTPContext(ACommand).FAuthenticated) return true;
-  ACommand.Reply.SetReply(530, RSFTPUserNotLoggedIn);
+bool Served(const TIdFTPServerContext& AContext, const TIdCommandHandler& AEntry) {
+  switch (AEntry.Offer) {
+    case TOffer::Always: return true;
+    case TOffer::WithTLS: return AContext.FTLS.Offered();
+    case TOffer::Never: return false;
+  }
   return false;
 }
 

@@ -127,7 +127,7 @@ class TIdFTPServer : public TIdCmdTCPServer {
   const TIdCommandHandlers& OPTSCommands() const { return FOPTSCommands; }
   const TIdCommandHandlers& DataChannelCommands() const { return FDataChannelCommands; }
 
-  bool CheckLogin(TIdCommand& ACommand, TLoginRule ARule) override;
+  bool Admits(TIdCommand& ACommand) override;
 
  protected:
   void Startup() override;
@@ -154,8 +154,8 @@ inline TIdFTPServerContext& FTPContext(TIdCommand& ACommand) {
   return static_cast<TIdFTPServerContext&>(*ACommand.Context);
 }
 
-/// The login guard: 530 "Not logged in." and false when the session is not logged in.
-bool LoginGuard(TIdCommand& ACommand);
+/// Whether the session's configuration serves the entry (its offer: always, with TLS, never).
+bool Served(const TIdFTPServerContext& AContext, const TIdCommandHandler& AEntry);
 
 /// The four command tables, built once at the first activation.
 struct TIdFTPCommandTables {

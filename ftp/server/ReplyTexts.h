@@ -103,6 +103,9 @@ inline constexpr std::string_view RSFTPAuthMissing = "Syntax: AUTH <sp> mechanis
 inline constexpr std::string_view RSFTPAuthUnknown = "AUTH %s not supported; use AUTH TLS.";
 inline constexpr std::string_view RSFTPAuthAgain = "TLS is already in use on this connection.";
 inline constexpr std::string_view RSFTPNeedAuthFirst = "%s needs a protected control connection: send AUTH TLS first.";
+inline constexpr std::string_view RSFTPSSCNClient = "SSCN:CLIENT METHOD";
+inline constexpr std::string_view RSFTPSSCNServer = "SSCN:SERVER METHOD";
+inline constexpr std::string_view RSFTPSSCNSyntax = "Syntax: SSCN [ON|OFF]";
 inline constexpr std::string_view RSFTPPBSZOk = "PBSZ=0";
 inline constexpr std::string_view RSFTPPBSZInvalid = "Syntax: PBSZ <sp> protection buffer size";
 inline constexpr std::string_view RSFTPNeedPBSZFirst = "Send PBSZ 0 before PROT.";

@@ -18,6 +18,10 @@ struct TIdTLSSettings {
   std::shared_ptr<platform::TTlsContext> Context;
   /// With TLS required: anonymous sessions may still log in and transfer in clear text.
   bool ClearAnonymous = false;
+  /// Data connections may start a TLS session of their own instead of resuming the control
+  /// connection's. Off: a data connection that does not resume it is refused (which keeps anyone
+  /// else from taking over a transfer); on for clients that cannot resume, such as Python's ftplib.
+  bool AllowFreshDataSessions = false;
 
   bool Offered() const { return Context && (UseTLS == utUseExplicitTLS || UseTLS == utUseRequireTLS); }
   bool Required() const { return Offered() && UseTLS == utUseRequireTLS; }

@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <memory>
 #include <regex>
 #include <stdexcept>
@@ -57,6 +58,18 @@ class TTlsTestStream {
   TTlsTestStream& operator=(const TTlsTestStream&) = delete;
 
   void StartTls(SSL_SESSION* AResume) { FSSL = ClientHandshake(FSocket.Handle(), AResume); }
+  /// The server side of the handshake, for a peer that starts it as the client, sending ATickets
+  /// session tickets after it; throws on failure.
+  void AcceptTls(SSL_CTX* AServerContext, int ATickets = 0) {
+    TSslPtr ssl(SSL_new(AServerContext), SSL_free);
+    SSL_set_fd(ssl.get(), FSocket.Handle());
+    SSL_set_num_tickets(ssl.get(), ATickets);
+    if (SSL_accept(ssl.get()) != 1) {
+      ERR_clear_error();
+      throw std::runtime_error("TLS handshake as the server failed");
+    }
+    FSSL = std::move(ssl);
+  }
   bool Secure() const { return FSSL != nullptr; }
   bool Resumed() const { return FSSL && SSL_session_reused(FSSL.get()) == 1; }
   /// The session to resume on data connections (with TLS 1.3 it arrives after the handshake, so
@@ -68,8 +81,13 @@ class TTlsTestStream {
       FSocket.SendAll(ABytes.data(), ABytes.size());
       return;
     }
-    if (SSL_write(FSSL.get(), ABytes.data(), static_cast<int>(ABytes.size())) != static_cast<int>(ABytes.size()))
-      throw std::runtime_error("TLS write failed");
+    // A context in partial-write mode (the server's own, used for the server side here) returns
+    // after each record.
+    for (size_t done = 0; done < ABytes.size();) {
+      const int written = SSL_write(FSSL.get(), ABytes.data() + done, static_cast<int>(ABytes.size() - done));
+      if (written <= 0) throw std::runtime_error("TLS write failed");
+      done += static_cast<size_t>(written);
+    }
   }
 
   /// Up to ASize bytes; 0 at the end. Waits at most ATimeoutMs for the first byte.
@@ -90,6 +108,18 @@ class TTlsTestStream {
     char chunk[65536];
     for (size_t count; (count = Receive(chunk, sizeof chunk)) > 0;) data.append(chunk, count);
     return data;
+  }
+
+  /// Encrypts ABytes but puts only the first AKeep bytes of what that makes on the wire: the
+  /// server then holds part of a record that it cannot decrypt. The stream sends nothing after.
+  void SendPartOfRecords(const std::string& ABytes, size_t AKeep) {
+    BIO* memory = BIO_new(BIO_s_mem());
+    SSL_set0_wbio(FSSL.get(), memory);
+    SSL_write(FSSL.get(), ABytes.data(), static_cast<int>(ABytes.size()));
+    char* wire = nullptr;
+    const long size = BIO_get_mem_data(memory, &wire);
+    FSocket.SetNoDelay();  // out at once, not held back until the handshake's last bytes are acknowledged
+    FSocket.SendAll(wire, std::min(AKeep, static_cast<size_t>(size)));
   }
 
   /// Sends the TLS closing message (if secure) and ends the sending side, as clients end uploads.
@@ -158,6 +188,18 @@ class TTlsFtpClient {
     if (!std::regex_search(text, match, std::regex(R"(\|\|\|(\d+)\|)"))) throw std::runtime_error(text);
     return std::make_unique<TTlsTestStream>(
         platform::TSocket::Connect({}, false, {"127.0.0.1", static_cast<uint16_t>(std::stoi(match[1]))}, nullptr));
+  }
+
+  /// CPSV (a PASV reply), then a data connection to the port it names (still plain).
+  std::unique_ptr<TTlsTestStream> OpenClientModePassive() {
+    const TReply reply = Command("CPSV");
+    std::smatch match;
+    const std::string text = reply.Text();
+    if (reply.Code != 227 || !std::regex_search(text, match, std::regex(R"(,(\d+),(\d+)\))")))
+      throw std::runtime_error(text);
+    const int port = std::stoi(match[1]) * 256 + std::stoi(match[2]);
+    return std::make_unique<TTlsTestStream>(
+        platform::TSocket::Connect({}, false, {"127.0.0.1", static_cast<uint16_t>(port)}, nullptr));
   }
 
   /// True when the server closes the control connection (within the time-out).

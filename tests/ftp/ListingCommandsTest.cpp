@@ -277,21 +277,21 @@ TEST_F(ListingCommandsTest, BuildListingChoosesTheFormAndAppliesOnlyTheListLette
   struct Case {
     const char* Command;
     const char* Switches;
-    bool LongForm;
+    TListForm Form;
     std::vector<std::string> Lines;
   };
   const Case cases[] = {
-      {"LIST", "", true, {"total 0", upperA, lowerB}},  // "a" repeats "A" ignoring case: first wins
-      {"LIST", "-l", true, {"total 0", upperA, lowerB}},
-      {"LIST", "-a", true, {"total 0", dot, dotdot, upperA, lowerB}},
-      {"LIST", "-Rt", true, {"total 0", upperA, lowerB}},
-      {"NLST", "", false, {"A", "b"}},
-      {"NLST", "-a1", false, {".", "..", "A", "b"}},
-      {"NLST", "-la", false, {"total 0", dot, dotdot, upperA, lowerB}},
-      {"STAT", "", true, {"total 0", upperA, lowerB}},
+      {"LIST", "", TListForm::Long, {"total 0", upperA, lowerB}},  // "a" repeats "A" ignoring case: first wins
+      {"LIST", "-l", TListForm::Long, {"total 0", upperA, lowerB}},
+      {"LIST", "-a", TListForm::Long, {"total 0", dot, dotdot, upperA, lowerB}},
+      {"LIST", "-Rt", TListForm::Long, {"total 0", upperA, lowerB}},
+      {"NLST", "", TListForm::Names, {"A", "b"}},
+      {"NLST", "-a1", TListForm::Names, {".", "..", "A", "b"}},
+      {"NLST", "-la", TListForm::Names, {"total 0", dot, dotdot, upperA, lowerB}},
+      {"STAT", "", TListForm::Long, {"total 0", upperA, lowerB}},
       {"MLSD",
        "-la",
-       false,
+       TListForm::Facts,
        {"type=cdir;size=0;modify=20190115123000; .", "type=pdir;size=0;modify=20190115123000; ..",
         "type=file;size=1;modify=20190115123000; b", "type=file;size=2;modify=20190115123000; A",
         "type=file;size=3;modify=20190115123000; a"}},
@@ -299,19 +299,19 @@ TEST_F(ListingCommandsTest, BuildListingChoosesTheFormAndAppliesOnlyTheListLette
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.Command) + " " + c.Switches);
     FCalls.clear();
-    EXPECT_EQ(BuildListing(*FContext, "/A", c.Switches, c.Command, c.LongForm), c.Lines);
+    EXPECT_EQ(BuildListing(*FContext, "/A", c.Switches, c.Command, c.Form), c.Lines);
     ASSERT_EQ(FCalls.size(), 1u);
     EXPECT_EQ(FCalls[0].Path, "/A/");
     EXPECT_EQ(FCalls[0].Switches, c.Switches);
   }
-  const std::vector<std::string> withSeconds = BuildListing(*FContext, "/A/", "-T", "LIST", true);
+  const std::vector<std::string> withSeconds = BuildListing(*FContext, "/A/", "-T", "LIST", TListForm::Long);
   ASSERT_EQ(withSeconds.size(), 3u);
   EXPECT_NE(withSeconds[1].find(":30:00 2019 A"), std::string::npos) << withSeconds[1];
 }
 
 TEST_F(ListingCommandsTest, WithoutAListingHandlerTheListingIsEmpty) {
   FServer.OnListDirectory = nullptr;
-  EXPECT_EQ(BuildListing(*FContext, "/", "", "LIST", true), std::vector<std::string>{"total 0"});
+  EXPECT_EQ(BuildListing(*FContext, "/", "", "LIST", TListForm::Long), std::vector<std::string>{"total 0"});
   EXPECT_EQ(Run("MLST /").Lines, (std::vector<std::string>{"250-Begin", "250 End"}));
 }
 

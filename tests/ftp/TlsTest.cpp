@@ -3,11 +3,18 @@
 
 #include "TransferFixture.h"
 #include "common/TlsFtpClient.h"
+#include "ftp/listing/ListOutput.h"
 #include "platform/Tls.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <chrono>
+
 #include <filesystem>
+#include <thread>
 
 namespace kobix::test {
 namespace {
@@ -24,8 +31,8 @@ std::shared_ptr<platform::TTlsContext> TestTlsContext() {
 
 class TlsEngine : public ::testing::Test {
  protected:
-  void StartWith(ftp::TIdUseTLS AMode, bool AClearAnonymous = false) {
-    Engine.Server().SetTLS({AMode, TestTlsContext(), AClearAnonymous});
+  void StartWith(ftp::TIdUseTLS AMode, bool AClearAnonymous = false, bool AAllowFreshDataSessions = false) {
+    Engine.Server().SetTLS({AMode, TestTlsContext(), AClearAnonymous, AAllowFreshDataSessions});
     Engine.Server().AllowAnonymousLogin = true;
     Engine.Tree.WriteFile("f.bin", Payload);
     Engine.Start();
@@ -86,12 +93,20 @@ INSTANTIATE_TEST_SUITE_P(
                       {"PROT P", "550 \"PROT\" Command not implemented."},
                       {"CCC", "500 'CCC': command not understood."},
                       {"HELP AUTH", "502 Unknown command AUTH."},
+                      {"SSCN ON", "550 \"SSCN\" Command not implemented."},
+                      {"SSCN", "550 \"SSCN\" Command not implemented."},
+                      {"CPSV", "500 'CPSV': command not understood."},
+                      {"HELP SSCN", "502 Unknown command SSCN."},
                       {"USER user", "331 User name okay, need password."}}},
         TTlsDialogue{"BeforeAuth",
                      ftp::utUseExplicitTLS,
                      {{"PBSZ 0", "503 PBSZ needs a protected control connection: send AUTH TLS first."},
                       {"PROT P", "503 PROT needs a protected control connection: send AUTH TLS first."},
                       {"CCC", "503 CCC needs a protected control connection: send AUTH TLS first."},
+                      {"SSCN ON", "503 SSCN needs a protected control connection: send AUTH TLS first."},
+                      {"CPSV", "503 CPSV needs a protected control connection: send AUTH TLS first."},
+                      {"HELP SSCN", "214 Syntax: SSCN [ON|OFF]"},
+                      {"HELP CPSV", "214 Syntax: CPSV (set server in passive mode with SSL Connect)"},
                       {"AUTH", "501 Syntax: AUTH <sp> mechanism-name"},
                       {"AUTH KERBEROS_V4", "504 AUTH KERBEROS_V4 not supported; use AUTH TLS."},
                       {"USER user", "331 User name okay, need password."},
@@ -113,6 +128,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {"prot p", "200 Protection level set to P."},
                       {"PROT C", "200 Protection level set to C."},
                       {"CCC", "534 Clearing the control connection is not permitted."},
+                      {"SSCN", "200 SSCN:SERVER METHOD"},
+                      {"sscn on", "200 SSCN:CLIENT METHOD"},
+                      {"SSCN", "200 SSCN:CLIENT METHOD"},
+                      {"SSCN MAYBE", "501 Syntax: SSCN [ON|OFF]"},
+                      {"SSCN  off ", "200 SSCN:SERVER METHOD"},
+                      {"CPSV", "530 Not logged in."},
                       {"USER user", "331 User name okay, need password."},
                       {"PASS secret", "230 User logged in, proceed."}}},
         TTlsDialogue{"SslIsTls", ftp::utUseExplicitTLS, {{"AUTH SSL", Auth.Reply}, Pbsz}},
@@ -218,6 +239,46 @@ TEST_F(TlsEngine, ListingsDownloadsAndUploadsTravelProtected) {
   EXPECT_TRUE(Engine.Tree.ReadFile("up.bin") == Payload);
 }
 
+// After CPSV (for its one data connection) and while SSCN is ON the server starts the data
+// connection's TLS handshake as the client, as in a transfer between two servers, where the peer
+// cannot resume this control connection's session; SSCN OFF returns to the usual side.
+TEST_F(TlsEngine, ServerStartsTheDataHandshakeAfterCpsvAndWithSscnOn) {
+  StartWith(ftp::utUseRequireTLS);
+  auto client = ProtectedSession();
+  SSL_CTX* serverSide = TestTlsContext()->Handle();
+
+  auto cpsv = client->OpenClientModePassive();
+  ASSERT_EQ(client->Command("RETR /f.bin").Code, 150);
+  cpsv->AcceptTls(serverSide, 2);  // a peer that would send session tickets after a TLS 1.3 handshake
+  EXPECT_TRUE(cpsv->ReadAll() == Payload);
+  EXPECT_EQ(client->ReadReply().Code, 226);
+
+  auto usual = client->OpenPassive();  // EPSV: the server answers the handshake again
+  ASSERT_EQ(client->Command("RETR /f.bin").Code, 150);
+  usual->StartTls(client->Control().Session());
+  EXPECT_TRUE(usual->ReadAll() == Payload);
+  EXPECT_EQ(client->ReadReply().Code, 226);
+
+  EXPECT_EQ(client->Command("SSCN ON").Code, 200);
+  for (int round = 0; round < 2; ++round) {  // the mode lasts until SSCN OFF
+    auto up = client->OpenPassive();
+    ASSERT_EQ(client->Command("STOR /sscn.bin").Code, 150);
+    up->AcceptTls(serverSide);
+    up->Send(Payload);
+    up->Finish();
+    EXPECT_EQ(client->ReadReply().Lines.back(), "226 Closing data connection.");
+    EXPECT_TRUE(Engine.Tree.ReadFile("sscn.bin") == Payload);
+  }
+
+  EXPECT_EQ(client->Command("SSCN OFF").Code, 200);
+  auto back = client->OpenPassive();
+  ASSERT_EQ(client->Command("RETR /sscn.bin").Code, 150);
+  back->StartTls(client->Control().Session());
+  EXPECT_TRUE(back->Resumed());
+  EXPECT_TRUE(back->ReadAll() == Payload);
+  EXPECT_EQ(client->ReadReply().Code, 226);
+}
+
 // Clients end an upload by closing the data connection, often without reading from it; bytes left
 // unread there make that close a reset, and the client's host then throws away upload bytes it has
 // not sent yet.
@@ -239,17 +300,19 @@ TEST_F(TlsEngine, UploadsClosedWithoutReadingArriveWhole) {
 }
 
 // A data connection must resume the control connection's own session: a fresh handshake, or one
-// that resumes another client's session, is refused and gets nothing.
+// that resumes another client's session, is refused and gets nothing, unless fresh sessions are
+// allowed (for clients that cannot resume).
 struct TForeignSession {
   std::string Name;
   bool FromOtherClient;  // resume another session of this server; otherwise none at all
+  bool FreshAllowed;
   friend std::ostream& operator<<(std::ostream& AOut, const TForeignSession& ACase) { return AOut << ACase.Name; }
 };
 
 class DataSessionCheck : public TlsEngine, public ::testing::WithParamInterface<TForeignSession> {};
 
-TEST_P(DataSessionCheck, RefusesADataConnectionWithoutTheControlSession) {
-  StartWith(ftp::utUseExplicitTLS);
+TEST_P(DataSessionCheck, ADataConnectionWithoutTheControlSessionIsRefusedUnlessAllowed) {
+  StartWith(ftp::utUseExplicitTLS, false, GetParam().FreshAllowed);
   auto victim = ProtectedSession();
   auto other = ProtectedSession();
   EXPECT_EQ(other->Command("NOOP").Code, 200);  // its session (tickets included) is in hand
@@ -262,9 +325,14 @@ TEST_P(DataSessionCheck, RefusesADataConnectionWithoutTheControlSession) {
     received = data->ReadAll();
   } catch (const std::exception&) {
   }
-  EXPECT_EQ(received, "");
-  EXPECT_EQ(victim->ReadReply().Lines.back(),
-            "522 The data connection must resume the TLS session of the control connection.");
+  if (GetParam().FreshAllowed) {
+    EXPECT_TRUE(received == Payload);
+    EXPECT_EQ(victim->ReadReply().Code, 226);
+  } else {
+    EXPECT_EQ(received, "");
+    EXPECT_EQ(victim->ReadReply().Lines.back(),
+              "522 The data connection must resume the TLS session of the control connection.");
+  }
   // The session goes on, and its own data connections still work.
   auto own = victim->OpenPassive();
   EXPECT_EQ(victim->Command("RETR /f.bin").Code, 150);
@@ -274,8 +342,10 @@ TEST_P(DataSessionCheck, RefusesADataConnectionWithoutTheControlSession) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DataSessionCheck,
-                         ::testing::Values(TForeignSession{"FreshHandshake", false},
-                                           TForeignSession{"OtherClientsSession", true}),
+                         ::testing::Values(TForeignSession{"FreshHandshake", false, false},
+                                           TForeignSession{"OtherClientsSession", true, false},
+                                           TForeignSession{"FreshHandshakeAllowed", false, true},
+                                           TForeignSession{"OtherClientsSessionAllowed", true, true}),
                          [](const auto& AInfo) { return AInfo.param.Name; });
 
 TEST_F(TlsEngine, PlainDataConnectionUnderProtPGetsNothing) {
@@ -285,6 +355,111 @@ TEST_F(TlsEngine, PlainDataConnectionUnderProtPGetsNothing) {
   EXPECT_EQ(client->Command("RETR /f.bin").Code, 150);
   data->Finish();  // a client that never starts TLS on it
   EXPECT_EQ(client->ReadReply().Lines.back(), "522 TLS negotiation on the data connection failed.");
+}
+
+// ---- clients that stall in the middle of a protected transfer ----
+
+constexpr size_t LongFileSize = 48 * 1024 * 1024;  // far more than the sockets buffer
+constexpr size_t ListingEntries = 60000;           // about 15 MB of listing lines
+
+// Reads until at least AAtLeast bytes have arrived.
+std::string ReadSome(TTlsTestStream& AData, size_t AAtLeast) {
+  std::string data;
+  char chunk[65536];
+  while (data.size() < AAtLeast) {
+    const size_t count = AData.Receive(chunk, sizeof chunk);
+    if (count == 0) break;
+    data.append(chunk, count);
+  }
+  return data;
+}
+
+// Waits (bounded: a guard, not a time limit) until the bytes waiting in the client's receive buffer
+// stop growing: the server's sending side is then full and the server waits for room.
+void WaitUntilTheServerStalls(const TTlsTestStream& AData) {
+  int last = -1, steady = 0;
+  for (int i = 0; i < 250 && steady < 5; ++i) {
+    int queued = 0;
+    ioctl(AData.Socket().Handle(), FIONREAD, &queued);
+    steady = queued == last ? steady + 1 : 0;
+    last = queued;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+struct TStalledDownload {
+  std::string Name;
+  bool Protected;       // PROT P; otherwise PROT C: a clear data connection
+  std::string Mode;     // MODE S or MODE Z
+  std::string Command;  // what fills the data connection
+  friend std::ostream& operator<<(std::ostream& AOut, const TStalledDownload& ACase) { return AOut << ACase.Name; }
+};
+
+class StalledProtectedDownload : public TlsEngine, public ::testing::WithParamInterface<TStalledDownload> {};
+
+// A client that has stopped reading leaves the server with a full socket buffer in the middle of a
+// download: a STAT and then an ABOR are still answered, before the rest could be sent.
+TEST_P(StalledProtectedDownload, StatAndAborAreAnsweredWhileTheClientStopsReading) {
+  Engine.Tree.WriteFile("long.bin", Pattern(LongFileSize, 3));
+  Engine.Server().OnListDirectory = [](ftp::TIdFTPServerContext&, const std::string&, ftp::TIdFTPListOutput& AListing,
+                                       const std::string&, const std::string&) {
+    const std::string padding(200, 'n');
+    for (size_t i = 0; i < ListingEntries; ++i) {
+      ftp::TIdFTPListOutputItem& item = AListing.Add();
+      item.FileName(padding + std::to_string(i));
+      item.Size(static_cast<int64_t>(i));
+      item.ItemType(ftp::ditFile);
+    }
+  };
+  StartWith(ftp::utUseExplicitTLS);
+  auto client = ProtectedSession();
+  EXPECT_EQ(client->Command(GetParam().Protected ? "PROT P" : "PROT C").Code, 200);
+  EXPECT_EQ(client->Command(GetParam().Mode).Code, 200);
+  auto data = client->OpenPassive();
+  ASSERT_EQ(client->Command(GetParam().Command).Code / 100, 1);
+  if (GetParam().Protected) data->StartTls(client->Control().Session());
+  std::string received = ReadSome(*data, 1 << 20);
+  WaitUntilTheServerStalls(*data);
+  // Nothing more is read from the data connection until both replies of the ABOR have arrived.
+  EXPECT_EQ(client->Command("STAT").Lines, (std::vector<std::string>{"211-System status", "211 End of Status"}));
+  client->SendLine("ABOR");
+  EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+  EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
+  received += data->ReadAll();
+  if (GetParam().Command == "RETR /long.bin" && GetParam().Mode == "MODE S") {
+    EXPECT_LT(received.size(), LongFileSize);
+    EXPECT_TRUE(received == Pattern(LongFileSize, 3).substr(0, received.size()));
+  }
+  EXPECT_EQ(client->Command("NOOP").Code, 200);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StalledProtectedDownload,
+                         ::testing::Values(TStalledDownload{"Retrieve", true, "MODE S", "RETR /long.bin"},
+                                           TStalledDownload{"RetrieveDeflated", true, "MODE Z", "RETR /long.bin"},
+                                           TStalledDownload{"List", true, "MODE S", "LIST"},
+                                           TStalledDownload{"MachineListing", true, "MODE S", "MLSD"},
+                                           TStalledDownload{"ClearRetrieveDeflated", false, "MODE Z", "RETR /long.bin"},
+                                           TStalledDownload{"ClearList", false, "MODE S", "LIST"}),
+                         [](const auto& AInfo) { return AInfo.param.Name; });
+
+// An uploading client that stops in the middle of a TLS record: the server holds bytes it cannot
+// decrypt yet and must not wait for the rest of the record while STAT and ABOR arrive.
+TEST_F(TlsEngine, StatAndAborAreAnsweredWhileAnUploadStopsInsideARecord) {
+  StartWith(ftp::utUseExplicitTLS);
+  auto client = ProtectedSession();
+  auto up = client->OpenPassive();
+  ASSERT_EQ(client->Command("STOR /half.bin").Code, 150);
+  up->StartTls(client->Control().Session());
+  const std::vector<std::string> status{"211-System status", "211 End of Status"};
+  // Once STAT is answered the server has finished its handshake and waits for the upload's bytes.
+  EXPECT_EQ(client->Command("STAT").Lines, status);
+  up->SendPartOfRecords(std::string(10000, 'h'), 5000);
+  EXPECT_EQ(client->Command("STAT").Lines, status);
+  client->SendLine("ABOR");
+  EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+  EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
+  EXPECT_EQ(client->Command("NOOP").Code, 200);
+  EXPECT_EQ(Engine.Tree.ReadFile("half.bin"), "");
 }
 
 TEST(TlsCertificate, SelfSignedPairIsKeptPrivateAndReused) {
@@ -304,6 +479,40 @@ TEST(TlsCertificate, SelfSignedPairIsKeptPrivateAndReused) {
   EXPECT_EQ(platform::ResolveTlsFiles(first.CertFile, "", "/nonexistent").KeyFile, first.CertFile);
   EXPECT_THROW(platform::TTlsContext::FromFiles(first.CertFile, other.KeyFile), platform::ETlsError);
   EXPECT_THROW(platform::TTlsContext::FromFiles(folder.Path("missing.pem"), first.KeyFile), platform::ETlsError);
+}
+
+// A P-256 key protected by the pass phrase "secret".
+const char* const EncryptedKey = R"(-----BEGIN ENCRYPTED PRIVATE KEY-----
+MIHjME4GCSqGSIb3DQEFDTBBMCkGCSqGSIb3DQEFDDAcBAhZSUJN+Uyy9gICCAAw
+DAYIKoZIhvcNAgkFADAUBggqhkiG9w0DBwQIAZaKq61WrOwEgZC6fazdKAckRPGi
+0VqwzItXayyRpUM8Rl/or7N0DzSAypERxoFKgKpI7qebvXwSbNuSUXNUdFMF865G
+zjd1A1/xtIKvDmMaNSiK0sdi/IEKu/aP7bhzetjjOjry40WRS4SGjtqUEQTjAJce
+2W/+ivdIiTiHYq72aR28KU/CxO6V88il4zWJnAvCzYUC84J8L2I=
+-----END ENCRYPTED PRIVATE KEY-----
+)";
+
+// Standard input holds the pass phrase, as a terminal-less process's would if someone piped it:
+// the library's own prompt would read it there and take the key. The server asks nobody.
+TEST(TlsCertificate, KeyProtectedByAPassPhraseIsRefusedWithoutAsking) {
+  kobix::testing::TTempTree folder;
+  const platform::TTlsFiles pair = platform::ResolveTlsFiles("", "", folder.Path("cfg"));
+  folder.WriteFile("locked-key.pem", EncryptedKey);
+  int answer[2];
+  ASSERT_EQ(pipe(answer), 0);
+  ASSERT_EQ(write(answer[1], "secret\n", 7), 7);
+  close(answer[1]);
+  const int savedInput = dup(STDIN_FILENO);
+  dup2(answer[0], STDIN_FILENO);
+  close(answer[0]);
+  std::string error;
+  try {
+    platform::TTlsContext::FromFiles(pair.CertFile, folder.Path("locked-key.pem"));
+  } catch (const platform::ETlsError& e) {
+    error = e.what();
+  }
+  dup2(savedInput, STDIN_FILENO);
+  close(savedInput);
+  EXPECT_NE(error.find("protected by a pass phrase"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -253,6 +253,54 @@ TEST_F(TransferEngine, StatAndAborAreAnsweredWhileTheClientStopsReading) {
   EXPECT_EQ(client->Command("NOOP").Code, 200);
 }
 
+// A line past the bound ends the session with the same 500 reply wherever it is read: while the
+// session waits for a command, and while a data operation runs and watches the control connection.
+struct TOverlongCase {
+  friend std::ostream& operator<<(std::ostream& AOut, const TOverlongCase& ACase) { return AOut << ACase.Name; }
+  const char* Name;
+  // Brings the session to the state the line arrives in; returns the data connection, if any.
+  platform::TSocket (*Prepare)(TFtpTestClient& AClient);
+};
+
+class OverlongLineTest : public ::testing::TestWithParam<TOverlongCase> {
+ protected:
+  static void SetUpTestSuite() {
+    Engine = new TTransferEngine;
+    Engine->Tree.WriteFile("250.bin", Pattern(250));
+    Engine->Start();
+  }
+  static void TearDownTestSuite() { delete Engine; }
+  static TTransferEngine* Engine;
+};
+
+TTransferEngine* OverlongLineTest::Engine = nullptr;
+
+TEST_P(OverlongLineTest, IsAnsweredAndEndsTheSession) {
+  auto client = Engine->LoggedIn();
+  platform::TSocket data = GetParam().Prepare(*client);
+  client->SendRaw(std::string(ftp::MaxCommandLineLength + 100, 'y'));
+  EXPECT_EQ(client->ReadReply().Lines, std::vector<std::string>{"500 Command line too long (more than " +
+                                                                std::to_string(ftp::MaxCommandLineLength) +
+                                                                " bytes); closing control connection."});
+  EXPECT_TRUE(client->ClosedByServer());
+}
+
+INSTANTIATE_TEST_SUITE_P(Moments, OverlongLineTest,
+                         ::testing::Values(TOverlongCase{"Idle", [](TFtpTestClient&) { return platform::TSocket(); }},
+                                           TOverlongCase{"WaitingForThePassiveConnection",
+                                                         [](TFtpTestClient& AClient) {
+                                                           EXPECT_EQ(AClient.Command("PASV").Code, 227);
+                                                           EXPECT_EQ(AClient.Command("RETR /250.bin").Code, 150);
+                                                           return platform::TSocket();
+                                                         }},
+                                           TOverlongCase{"UploadWaitingForData",
+                                                         [](TFtpTestClient& AClient) {
+                                                           platform::TSocket data = OpenPassive(AClient);
+                                                           EXPECT_EQ(AClient.Command("STOR /overlong.bin").Code, 150);
+                                                           return data;
+                                                         }}),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
 TEST_F(TransferEngine, OtherCommandsDuringATransferAreAnsweredAfterIt) {
   NeedLongFile();
   auto client = Engine->LoggedIn();

@@ -164,13 +164,8 @@ inline bool Dispatch(ftp::TIdFTPServerContext& AContext, const std::string& AByt
   ftp::TIdTCPConnection& connection = AContext.Connection();
   if (ABytes.empty()) return connection.Connected();
   const std::string line = ftp::DecodeText(ABytes, connection.Encoding());
-  std::string params;
-  const ftp::TIdCommandHandler* handler = AContext.FTPServer().CommandHandlers().Find(line, params);
   try {
-    if (!handler)
-      ftp::SendUnknownCommandReply(AContext, line);
-    else if (ftp::DoCommand(AContext, *handler, line, params))
-      connection.Disconnect();
+    ftp::ServeLine(AContext, AContext.FTPServer().CommandHandlers(), line);
   } catch (const ftp::EIdException&) {
     return false;  // the session ends, as on its own thread
   }

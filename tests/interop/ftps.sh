@@ -2,7 +2,8 @@
 # FTPS with the real clients against a fresh kobix-serverd that requires TLS (explicit, RFC 4217,
 # with its self-signed certificate made on first start): curl (listing, download, upload), lftp
 # (mirror down and up), Python's ftplib.FTP_TLS (PROT P, retrbinary and storbinary), and plain
-# clients, which are refused and move nothing. Usage: ftps.sh PATH-TO-KOBIX-SERVERD
+# clients, which are refused and move nothing. Then once more with --tls-allow-fresh-data-sessions,
+# under which stock ftplib.FTP_TLS works as it is. Usage: ftps.sh PATH-TO-KOBIX-SERVERD
 set -u
 
 SERVERD=${1:?usage: ftps.sh PATH-TO-KOBIX-SERVERD}
@@ -65,7 +66,7 @@ wait_sessions_ended
 # ftplib's FTP_TLS opens each protected data connection with a new TLS session; this server, like
 # vsftpd with require_ssl_reuse, accepts only data connections that resume the control connection's
 # session (so nobody else can present one). The client below passes that session on, which is the
-# one thing it adds to FTP_TLS; stock FTP_TLS gets the 522 that says why.
+# one thing it adds to FTP_TLS; stock FTP_TLS gets the 522 that says why, and nothing is stored.
 if PORT=$PORT WORK=$WORK timeout 120 python3 - <<'PYTHON'
 import ftplib, io, os, ssl, sys
 
@@ -101,7 +102,13 @@ with ftplib.FTP_TLS(context=context, timeout=30) as ftp:
         ftp.retrbinary("RETR /A/tree/big.bin", lambda _: None)
         sys.exit("a data connection with a new TLS session was accepted")
     except ftplib.error_perm as e:
+        assert str(e).startswith("522") and "resume" in str(e), str(e)
+    try:
+        ftp.storbinary("STOR /A/up/stock.bin", io.BytesIO(b"refused"))
+        sys.exit("an upload on a new TLS session was accepted")
+    except ftplib.error_perm as e:
         assert str(e).startswith("522"), str(e)
+    assert not os.path.exists(work + "/srv/up/stock.bin") or os.path.getsize(work + "/srv/up/stock.bin") == 0
 PYTHON
 then ok "python ftplib FTP_TLS"; else fail "python ftplib FTP_TLS"; fi
 wait_sessions_ended
@@ -124,5 +131,32 @@ ftp.close()
 PYTHON
 then ok "plain python login refused"; else fail "plain python login refused"; fi
 
+kill -0 "$SERVER_PID" 2>/dev/null || fail "kobix-serverd has gone"
+
+# ---- stock ftplib with fresh data sessions allowed ----
+kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null; SERVER_PID=
+start_serverd ftps-secret --tls require --tls-allow-fresh-data-sessions
+if PORT=$PORT WORK=$WORK timeout 120 python3 - <<'PYTHON'
+import ftplib, io, os, ssl
+
+port, work = int(os.environ["PORT"]), os.environ["WORK"]
+context = ssl.create_default_context()
+context.check_hostname = False
+context.verify_mode = ssl.CERT_NONE
+
+with ftplib.FTP_TLS(context=context, timeout=30) as ftp:
+    ftp.connect("127.0.0.1", port)
+    ftp.login("tester", "ftps-secret")
+    ftp.prot_p()
+    data = io.BytesIO()
+    ftp.retrbinary("RETR /A/tree/big.bin", data.write)
+    assert data.getvalue() == open(work + "/srv/tree/big.bin", "rb").read(), "download differs"
+    upload = open(work + "/local/upload.bin", "rb").read()
+    ftp.storbinary("STOR /A/up/stock.bin", io.BytesIO(upload))
+    assert open(work + "/srv/up/stock.bin", "rb").read() == upload, "upload differs"
+    assert "big.bin" in ftp.nlst("/A/tree"), "listing"
+PYTHON
+then ok "stock python ftplib FTP_TLS with fresh data sessions allowed"; else fail "stock python ftplib FTP_TLS with fresh data sessions allowed"; fi
+wait_sessions_ended
 kill -0 "$SERVER_PID" 2>/dev/null || fail "kobix-serverd has gone"
 exit $FAILED

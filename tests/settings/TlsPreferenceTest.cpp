@@ -18,6 +18,7 @@ TEST_F(TlsPreferenceTest, FirstStartHasTlsOff) {
   EXPECT_EQ(preference.FTlsCertFile, "");
   EXPECT_EQ(preference.FTlsKeyFile, "");
   EXPECT_FALSE(preference.FTlsClearAnonymous);
+  EXPECT_FALSE(preference.FTlsAllowFreshDataSessions);
 }
 
 TEST_F(TlsPreferenceTest, TlsSettingsRoundTrip) {
@@ -28,12 +29,14 @@ TEST_F(TlsPreferenceTest, TlsSettingsRoundTrip) {
     saved.FTlsCertFile = "/etc/ssl/내 인증서.pem";
     saved.FTlsKeyFile = "/etc/ssl/key.pem";
     saved.FTlsClearAnonymous = mode == 2;
+    saved.FTlsAllowFreshDataSessions = mode == 1;
     ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
     const TPreference loaded = Loaded();
     EXPECT_EQ(loaded.FTlsMode, mode);
     EXPECT_EQ(loaded.FTlsCertFile, saved.FTlsCertFile);
     EXPECT_EQ(loaded.FTlsKeyFile, saved.FTlsKeyFile);
     EXPECT_EQ(loaded.FTlsClearAnonymous, mode == 2);
+    EXPECT_EQ(loaded.FTlsAllowFreshDataSessions, mode == 1);
   }
 }
 
