@@ -494,7 +494,7 @@ zjd1A1/xtIKvDmMaNSiK0sdi/IEKu/aP7bhzetjjOjry40WRS4SGjtqUEQTjAJce
 // Standard input holds the pass phrase, as a terminal-less process's would if someone piped it:
 // the library's own prompt would read it there and take the key. The server asks nobody.
 TEST(TlsCertificate, KeyProtectedByAPassPhraseIsRefusedWithoutAsking) {
-  kobix::testing::TTempTree folder;
+  kobix::test::TTempTree folder;
   const platform::TTlsFiles pair = platform::ResolveTlsFiles("", "", folder.Path("cfg"));
   folder.WriteFile("locked-key.pem", EncryptedKey);
   int answer[2];
