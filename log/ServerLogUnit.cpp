@@ -3,7 +3,7 @@
 namespace kobix::log {
 
 TLogItemRef TServerLog::AddLog(TIPAddress AIP, uint16_t APort, std::string ALog) {
-  auto item = std::make_shared<const TLogItem>(AIP, APort, std::move(ALog));
+  auto item = std::make_shared<const TLogItem>(std::move(AIP), APort, std::move(ALog));
   std::lock_guard lock(FLock);
   // A deque drops its oldest entry without moving the other 999.
   while (!FLogs.empty() && FLogs.size() >= FCapacity) FLogs.pop_front();

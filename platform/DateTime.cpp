@@ -45,16 +45,16 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 
 }  // namespace
 
-bool TryEncodeDateTime(const TDateTimeFields& f, TDateTime& result) {
-  if (f.Year < 1 || f.Year > 9999 || f.Month < 1 || f.Month > 12) return false;
-  if (f.Day < 1 || f.Day > DaysInMonth(f.Year, f.Month)) return false;
-  if (f.Hour < 0 || f.Hour > 23 || f.Minute < 0 || f.Minute > 59 || f.Second < 0 || f.Second > 59 ||
-      f.Millisecond < 0 || f.Millisecond > 999)
+bool TryEncodeDateTime(const TDateTimeFields& AFields, TDateTime& AResult) {
+  if (AFields.Year < 1 || AFields.Year > 9999 || AFields.Month < 1 || AFields.Month > 12) return false;
+  if (AFields.Day < 1 || AFields.Day > DaysInMonth(AFields.Year, AFields.Month)) return false;
+  if (AFields.Hour < 0 || AFields.Hour > 23 || AFields.Minute < 0 || AFields.Minute > 59 || AFields.Second < 0 || AFields.Second > 59 ||
+      AFields.Millisecond < 0 || AFields.Millisecond > 999)
     return false;
   const int64_t days =
-      DaysFromCivil(f.Year, static_cast<unsigned>(f.Month), static_cast<unsigned>(f.Day)) + UnixEpochDays;
-  result.Milliseconds = days * MillisecondsPerDay +
-                        ((static_cast<int64_t>(f.Hour) * 60 + f.Minute) * 60 + f.Second) * 1000 + f.Millisecond;
+      DaysFromCivil(AFields.Year, static_cast<unsigned>(AFields.Month), static_cast<unsigned>(AFields.Day)) + UnixEpochDays;
+  AResult.Milliseconds = days * MillisecondsPerDay +
+                        ((static_cast<int64_t>(AFields.Hour) * 60 + AFields.Minute) * 60 + AFields.Second) * 1000 + AFields.Millisecond;
   return true;
 }
 
@@ -72,8 +72,8 @@ TDateTimeFields DecodeDateTime(TDateTime value) {
   return f;
 }
 
-TDateTime DateTimeFromUnixMilliseconds(int64_t unixMs) {
-  return TDateTime{unixMs + UnixEpochDays * MillisecondsPerDay};
+TDateTime DateTimeFromUnixMilliseconds(int64_t AUnixMilliseconds) {
+  return TDateTime{AUnixMilliseconds + UnixEpochDays * MillisecondsPerDay};
 }
 
 int64_t UnixMillisecondsFromDateTime(TDateTime value) {

@@ -196,11 +196,8 @@ bool WriteAll(int AHandle, const std::string& AText) {
 }
 
 bool SyncFolder(const std::string& AFolder) {
-  const int handle = open(AFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (handle < 0) return false;
-  const bool synced = fsync(handle) == 0;
-  close(handle);
-  return synced;
+  const TOwnedDescriptor folder(open(AFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  return folder.Valid() && fsync(folder.Get()) == 0;
 }
 
 }  // namespace

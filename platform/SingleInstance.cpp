@@ -17,7 +17,10 @@ bool UsesUserRuntimeFolder() {
 
 }  // namespace
 
-std::string RuntimeFolder() { return UsesUserRuntimeFolder() ? std::getenv("XDG_RUNTIME_DIR") : "/tmp"; }
+std::string RuntimeFolder() {
+  const char* folder = std::getenv("XDG_RUNTIME_DIR");
+  return folder != nullptr && UsesUserRuntimeFolder() ? folder : "/tmp";
+}
 
 std::string RuntimeFileName(const std::string& AName, const std::string& AExtension) {
   std::string name = AName;

@@ -12,7 +12,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
+#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -157,7 +157,7 @@ std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile
   // Data connections resume the control connection's session, by session id or ticket. A day is
   // longer than any session is idle before its next transfer.
   SSL_CTX_set_session_cache_mode(handle, SSL_SESS_CACHE_SERVER);
-  SSL_CTX_set_timeout(handle, 24 * 3600);
+  SSL_CTX_set_timeout(handle, 24L * 3600);
   static const unsigned char defaultTag[] = "KOBIX";
   SSL_CTX_set_session_id_context(handle, defaultTag, sizeof defaultTag - 1);
 
@@ -277,8 +277,11 @@ std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, in
   // The handshake runs on a non-blocking socket so that the stop and the time-out can end it.
   SetBlocking(ASocketHandle, false);
   struct TRestore {
-    int Handle;
+    explicit TRestore(int AHandle) : Handle(AHandle) {}
+    TRestore(const TRestore&) = delete;
+    TRestore& operator=(const TRestore&) = delete;
     ~TRestore() { SetBlocking(Handle, true); }
+    int Handle;
   } restore{ASocketHandle};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ATimeoutMs);
   for (;;) {

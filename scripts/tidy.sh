@@ -21,6 +21,12 @@ if [ "${#files[@]}" -eq 0 ]; then
 fi
 status=0
 for file in "${files[@]}"; do
+  # A file the default build does not compile (a fuzz target, a file of a switched-off part) has no
+  # compile command to check it with.
+  if ! grep -qF "\"file\": \"$PWD/${file#./}\"" build/compile_commands.json; then
+    echo "skipped (not in the default build): $file"
+    continue
+  fi
   # GCC-only warning flags in the compile commands are unknown to clang: not a finding.
   output="$(clang-tidy --quiet -p build --extra-arg=-Wno-unknown-warning-option "$file" 2>/dev/null)" || status=1
   if [ -n "$output" ]; then

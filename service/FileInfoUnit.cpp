@@ -1,8 +1,10 @@
 #include "service/FileInfoUnit.h"
 
+#include <utility>
+
 namespace kobix::service {
 
-TFileInfo::TFileInfo(const std::string& APathName) : FPathName(APathName) {
+TFileInfo::TFileInfo(std::string APathName) : FPathName(std::move(APathName)) {
   platform::FindEntry(FPathName, FAttribute);
 }
 

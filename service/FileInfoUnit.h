@@ -13,7 +13,7 @@ namespace kobix::service {
 class TFileInfo {
  public:
   /// Looks up exactly APathName (a trailing "/" makes the entry not found).
-  explicit TFileInfo(const std::string& APathName);
+  explicit TFileInfo(std::string APathName);
 
   const std::string& PathName() const { return FPathName; }
   bool IsExists() const { return !FAttribute.Name.empty(); }

@@ -97,7 +97,7 @@ TAes256::TAes256(const TKey& AKey) {
 
 TAes256::TBlock TAes256::EncryptBlock(const TBlock& APlain) const {
   TState state = APlain;
-  AddRoundKey(state, &FRoundKeys[0]);
+  AddRoundKey(state, FRoundKeys.data());
   for (int round = 1; round <= Rounds; ++round) {
     SubBytes(state, SBox);
     ShiftRows(state, 1);

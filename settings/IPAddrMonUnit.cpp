@@ -103,7 +103,7 @@ void TIdIPAddrMon::Check() {
   FBusy = false;
 }
 
-void TIdIPAddrMon::Run(std::shared_ptr<TShared> AShared, TDispatch ADispatch, int AInterval) {
+void TIdIPAddrMon::Run(std::shared_ptr<TShared> AShared, const TDispatch& ADispatch, int AInterval) {
   using namespace std::chrono;
   constexpr milliseconds Slice(500);
   std::unique_lock lock(AShared->Lock);

@@ -61,7 +61,7 @@ class TIdIPAddrMon {
   struct TShared;
 
   void Check();
-  static void Run(std::shared_ptr<TShared> AShared, TDispatch ADispatch, int AInterval);
+  static void Run(std::shared_ptr<TShared> AShared, const TDispatch& ADispatch, int AInterval);
 
   TDispatch FDispatch;
   int FInterval = 500;

@@ -19,9 +19,9 @@ bool TKobixApplication::notify(QObject* AReceiver, QEvent* AEvent) {
 }
 
 void SetUpApplication(QApplication& AApplication) {
-  AApplication.setApplicationName(QStringLiteral("kobix-server"));
-  AApplication.setDesktopFileName(QStringLiteral("kobix-server"));
-  AApplication.setQuitOnLastWindowClosed(true);
+  QApplication::setApplicationName(QStringLiteral("kobix-server"));
+  QApplication::setDesktopFileName(QStringLiteral("kobix-server"));
+  QApplication::setQuitOnLastWindowClosed(true);
   // The window speaks Korean whatever the session's language, so Qt's texts follow it. Without
   // the translation package the standard texts stay English; nothing else changes.
   auto* translator = new QTranslator(&AApplication);

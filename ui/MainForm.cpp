@@ -345,7 +345,7 @@ QString TMainForm::FormatIPv4(uint32_t AAddress) { return QString::fromStdString
 void TMainForm::AddLogEntry(log::TIPAddress AIP, uint16_t APort, const std::string& AText) {
   {
     TLogLock lock(FLogs);
-    FPending.push_back(FLogs.AddLog(AIP, APort, AText));
+    FPending.push_back(FLogs.AddLog(std::move(AIP), APort, AText));
     // Entries beyond the capacity would only be trimmed from the view again.
     if (FPending.size() > LogCapacity) FPending.erase(FPending.begin());
   }

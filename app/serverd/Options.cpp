@@ -7,87 +7,13 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <stdexcept>
 #include <tuple>
 
 namespace kobix::app {
 
 namespace {
-
-// The value getopt_long returns for each option; the long-only ones count on from 256, above
-// every short option's letter.
-enum TOptionId : int {
-  oiHelp = 'h',
-  oiVersion = 'V',
-  oiPort = 'p',
-  oiQuiet = 'q',
-  oiMaxUsers = 256,
-  oiFolder,
-  oiAnonymous,
-  oiNoAnonymous,
-  oiReadOnly,
-  oiReadWrite,
-  oiUser,
-  oiPasswordEnv,
-  oiGreeting,
-  oiShowHidden,
-  oiHideHidden,
-  oiShowSystem,
-  oiHideSystem,
-  oiSave,
-  oiPasvPorts,
-  oiPasvAddress,
-  oiIPv6,
-  oiIdleTimeout,
-  oiLoginTimeout,
-  oiMaxPerAddress,
-  oiBanAfter,
-  oiBanMinutes,
-  oiSharedReads,
-  oiTls,
-  oiTlsCert,
-  oiTlsKey,
-  oiTlsClearAnonymous,
-  oiTlsAllowFreshDataSessions,
-};
-
-constexpr const char* ShortOptions = ":hVp:q";
-
-constexpr option LongOptions[] = {
-    {"help", no_argument, nullptr, oiHelp},
-    {"version", no_argument, nullptr, oiVersion},
-    {"port", required_argument, nullptr, oiPort},
-    {"quiet", no_argument, nullptr, oiQuiet},
-    {"max-users", required_argument, nullptr, oiMaxUsers},
-    {"folder", required_argument, nullptr, oiFolder},
-    {"anonymous", no_argument, nullptr, oiAnonymous},
-    {"no-anonymous", no_argument, nullptr, oiNoAnonymous},
-    {"read-only", no_argument, nullptr, oiReadOnly},
-    {"read-write", no_argument, nullptr, oiReadWrite},
-    {"user", required_argument, nullptr, oiUser},
-    {"password-env", required_argument, nullptr, oiPasswordEnv},
-    {"greeting", required_argument, nullptr, oiGreeting},
-    {"show-hidden", no_argument, nullptr, oiShowHidden},
-    {"hide-hidden", no_argument, nullptr, oiHideHidden},
-    {"show-system", no_argument, nullptr, oiShowSystem},
-    {"hide-system", no_argument, nullptr, oiHideSystem},
-    {"save", no_argument, nullptr, oiSave},
-    {"pasv-ports", required_argument, nullptr, oiPasvPorts},
-    {"pasv-address", required_argument, nullptr, oiPasvAddress},
-    {"ipv6", no_argument, nullptr, oiIPv6},
-    {"idle-timeout", required_argument, nullptr, oiIdleTimeout},
-    {"login-timeout", required_argument, nullptr, oiLoginTimeout},
-    {"max-per-address", required_argument, nullptr, oiMaxPerAddress},
-    {"ban-after", required_argument, nullptr, oiBanAfter},
-    {"ban-minutes", required_argument, nullptr, oiBanMinutes},
-    {"shared-reads", no_argument, nullptr, oiSharedReads},
-    {"tls", required_argument, nullptr, oiTls},
-    {"tls-cert", required_argument, nullptr, oiTlsCert},
-    {"tls-key", required_argument, nullptr, oiTlsKey},
-    {"tls-clear-anonymous", no_argument, nullptr, oiTlsClearAnonymous},
-    {"tls-allow-fresh-data-sessions", no_argument, nullptr, oiTlsAllowFreshDataSessions},
-    {nullptr, 0, nullptr, 0},
-};
 
 int ParseNumber(const std::string& AOption, const std::string& AText, int AMax) {
   int value = -1;
@@ -159,23 +85,139 @@ service::TFTPDirectoryAlias ParseFolder(const std::string& AText) {
   return folder;
 }
 
-// The option as typed, for the error texts: "--port" of "--port=x", "-p" of "-p".
-std::string LongOptionName(const char* AArgument) {
-  const std::string text = AArgument ? AArgument : "";
-  return text.substr(0, text.find('='));
+// The option kinds of the table below. Each is told the option's long name for its error text.
+using TApply = void (*)(TDaemonOptions&, const std::string& AName, const std::string& AValue);
+
+template <auto Field, bool Value>
+void SetFlag(TDaemonOptions& AOptions, const std::string&, const std::string&) {
+  AOptions.*Field = Value;
 }
+
+template <auto Field>
+void SetText(TDaemonOptions& AOptions, const std::string&, const std::string& AValue) {
+  AOptions.*Field = AValue;
+}
+
+template <auto Field, int Max>
+void SetNumber(TDaemonOptions& AOptions, const std::string& AName, const std::string& AValue) {
+  AOptions.*Field = ParseNumber("--" + AName, AValue, Max);
+}
+
+void SetPasvPorts(TDaemonOptions& AOptions, const std::string& AName, const std::string& AValue) {
+  AOptions.PasvPorts = ParsePortRange("--" + AName, AValue);
+}
+
+void SetTlsMode(TDaemonOptions& AOptions, const std::string&, const std::string& AValue) {
+  AOptions.TlsMode = ParseTlsMode(AValue);
+}
+
+void AddFolder(TDaemonOptions& AOptions, const std::string&, const std::string& AValue) {
+  AOptions.Folders.push_back(ParseFolder(AValue));
+}
+
+// One row per option: its long name, its short letter (0: none), whether it takes a value, and
+// what it sets. The getopt tables are made from these rows.
+struct TOptionRow {
+  const char* Name;
+  char Letter;
+  bool TakesValue;
+  TApply Apply;
+};
+
+using O = TDaemonOptions;
+
+constexpr TOptionRow OptionRows[] = {
+    {"help", 'h', false, SetFlag<&O::Help, true>},
+    {"version", 'V', false, SetFlag<&O::Version, true>},
+    {"port", 'p', true, SetNumber<&O::Port, 65535>},
+    {"quiet", 'q', false, SetFlag<&O::Quiet, true>},
+    {"max-users", 0, true, SetNumber<&O::MaxUsers, 1000000>},
+    {"folder", 0, true, AddFolder},
+    {"anonymous", 0, false, SetFlag<&O::AllowAnonymous, true>},
+    {"no-anonymous", 0, false, SetFlag<&O::AllowAnonymous, false>},
+    {"read-only", 0, false, SetFlag<&O::ReadOnly, true>},
+    {"read-write", 0, false, SetFlag<&O::ReadOnly, false>},
+    {"user", 0, true, SetText<&O::UserName>},
+    {"password-env", 0, true, SetText<&O::PasswordVariable>},
+    {"greeting", 0, true, SetText<&O::Greeting>},
+    {"show-hidden", 0, false, SetFlag<&O::ShowHidden, true>},
+    {"hide-hidden", 0, false, SetFlag<&O::ShowHidden, false>},
+    {"show-system", 0, false, SetFlag<&O::ShowSystem, true>},
+    {"hide-system", 0, false, SetFlag<&O::ShowSystem, false>},
+    {"save", 0, false, SetFlag<&O::Save, true>},
+    {"pasv-ports", 0, true, SetPasvPorts},
+    {"pasv-address", 0, true, SetText<&O::PasvAddress>},
+    {"ipv6", 0, false, SetFlag<&O::IPv6, true>},
+    {"idle-timeout", 0, true, SetNumber<&O::IdleTimeout, MaxSeconds>},
+    {"login-timeout", 0, true, SetNumber<&O::LoginTimeout, MaxSeconds>},
+    {"max-per-address", 0, true, SetNumber<&O::MaxPerAddress, 1000000>},
+    {"ban-after", 0, true, SetNumber<&O::BanAfter, 1000000>},
+    {"ban-minutes", 0, true, SetNumber<&O::BanMinutes, MaxSeconds>},
+    {"shared-reads", 0, false, SetFlag<&O::SharedReads, true>},
+    {"tls", 0, true, SetTlsMode},
+    {"tls-cert", 0, true, SetText<&O::TlsCertFile>},
+    {"tls-key", 0, true, SetText<&O::TlsKeyFile>},
+    {"tls-clear-anonymous", 0, false, SetFlag<&O::TlsClearAnonymous, true>},
+    {"tls-allow-fresh-data-sessions", 0, false, SetFlag<&O::TlsAllowFreshDataSessions, true>},
+};
+
+constexpr int RowCount = static_cast<int>(std::size(OptionRows));
+
+// The value getopt_long returns for a row: its letter, or for a long-only option a number from 256
+// on, above every letter.
+constexpr int LongOnlyBase = 256;
+
+const TOptionRow* RowOf(int AId) {
+  if (AId >= LongOnlyBase && AId < LongOnlyBase + RowCount) return &OptionRows[AId - LongOnlyBase];
+  for (const TOptionRow& row : OptionRows)
+    if (row.Letter != 0 && row.Letter == AId) return &row;
+  return nullptr;
+}
+
+// getopt's short option string; the leading ':' makes a missing value its own failure.
+const char* ShortOptions() {
+  static const std::string text = [] {
+    std::string letters = ":";
+    for (const TOptionRow& row : OptionRows) {
+      if (row.Letter == 0) continue;
+      letters += row.Letter;
+      if (row.TakesValue) letters += ':';
+    }
+    return letters;
+  }();
+  return text.c_str();
+}
+
+// getopt's long option table, ended by the empty entry it expects.
+const option* LongOptions() {
+  static const std::vector<option> table = [] {
+    std::vector<option> entries;
+    for (int i = 0; i < RowCount; ++i) {
+      const TOptionRow& row = OptionRows[i];
+      entries.push_back({row.Name, row.TakesValue ? required_argument : no_argument, nullptr,
+                         row.Letter != 0 ? row.Letter : LongOnlyBase + i});
+    }
+    entries.push_back({nullptr, 0, nullptr, 0});
+    return entries;
+  }();
+  return table.data();
+}
+
+// The option as typed, for the error texts: "--port" of "--port=x", "-p" of "-p".
+std::string LongOptionName(const std::string& AArgument) { return AArgument.substr(0, AArgument.find('=')); }
 
 // The long options a prefix (getopt_long accepts unambiguous prefixes) could stand for.
 int CountLongOptionsStartingWith(const std::string& AName) {
   int count = 0;
-  for (const option* entry = LongOptions; entry->name; ++entry)
+  for (const option* entry = LongOptions(); entry->name; ++entry)
     if (std::string_view(entry->name).starts_with(AName)) ++count;
   return count;
 }
 
 // The text getopt itself prints for the failure it reported, without the program name.
 std::string UsageError(int AResult, int AFailedOption, const char* AArgument) {
-  const std::string typed = LongOptionName(AArgument);
+  const std::string argument = AArgument ? AArgument : "";
+  const std::string typed = LongOptionName(argument);
   const bool isLong = typed.rfind("--", 0) == 0;
   if (AResult == ':') {
     if (isLong) return "option '" + typed + "' requires an argument";
@@ -183,7 +225,7 @@ std::string UsageError(int AResult, int AFailedOption, const char* AArgument) {
   }
   if (isLong && AFailedOption != 0) return "option '" + typed + "' doesn't allow an argument";
   if (isLong && CountLongOptionsStartingWith(typed.substr(2)) > 1) return "option '" + typed + "' is ambiguous";
-  if (isLong) return "unrecognized option '" + std::string(AArgument) + "'";
+  if (isLong) return "unrecognized option '" + argument + "'";
   return std::string("invalid option -- '") + static_cast<char>(AFailedOption) + "'";
 }
 
@@ -250,6 +292,7 @@ TDaemonOptions ParseDaemonOptions(const std::vector<std::string>& AArguments) {
   std::vector<std::string> texts{"kobix-serverd"};
   texts.insert(texts.end(), AArguments.begin(), AArguments.end());
   std::vector<char*> argv;
+  argv.reserve(texts.size() + 1);
   for (auto& text : texts) argv.push_back(text.data());
   argv.push_back(nullptr);
   const int argc = static_cast<int>(texts.size());
@@ -259,48 +302,16 @@ TDaemonOptions ParseDaemonOptions(const std::vector<std::string>& AArguments) {
   optind = 0;  // a fresh scan, also on a second call
   for (;;) {
     const int current = optind == 0 ? 1 : optind;
-    const int id = getopt_long(argc, argv.data(), ShortOptions, LongOptions, nullptr);
+    const int id = getopt_long(argc, argv.data(), ShortOptions(), LongOptions(), nullptr);
     if (id == -1) break;
     const std::string value = optarg ? optarg : "";
-    switch (id) {
-      case oiHelp: options.Help = true; break;
-      case oiVersion: options.Version = true; break;
-      case oiPort: options.Port = ParseNumber("--port", value, 65535); break;
-      case oiQuiet: options.Quiet = true; break;
-      case oiMaxUsers: options.MaxUsers = ParseNumber("--max-users", value, 1000000); break;
-      case oiFolder: options.Folders.push_back(ParseFolder(value)); break;
-      case oiAnonymous: options.AllowAnonymous = true; break;
-      case oiNoAnonymous: options.AllowAnonymous = false; break;
-      case oiReadOnly: options.ReadOnly = true; break;
-      case oiReadWrite: options.ReadOnly = false; break;
-      case oiUser: options.UserName = value; break;
-      case oiPasswordEnv: options.PasswordVariable = value; break;
-      case oiGreeting: options.Greeting = value; break;
-      case oiShowHidden: options.ShowHidden = true; break;
-      case oiHideHidden: options.ShowHidden = false; break;
-      case oiShowSystem: options.ShowSystem = true; break;
-      case oiHideSystem: options.ShowSystem = false; break;
-      case oiSave: options.Save = true; break;
-      case oiPasvPorts: options.PasvPorts = ParsePortRange("--pasv-ports", value); break;
-      case oiPasvAddress: options.PasvAddress = value; break;
-      case oiIPv6: options.IPv6 = true; break;
-      case oiIdleTimeout: options.IdleTimeout = ParseNumber("--idle-timeout", value, MaxSeconds); break;
-      case oiLoginTimeout: options.LoginTimeout = ParseNumber("--login-timeout", value, MaxSeconds); break;
-      case oiMaxPerAddress: options.MaxPerAddress = ParseNumber("--max-per-address", value, 1000000); break;
-      case oiBanAfter: options.BanAfter = ParseNumber("--ban-after", value, 1000000); break;
-      case oiBanMinutes: options.BanMinutes = ParseNumber("--ban-minutes", value, MaxSeconds); break;
-      case oiSharedReads: options.SharedReads = true; break;
-      case oiTls: options.TlsMode = ParseTlsMode(value); break;
-      case oiTlsCert: options.TlsCertFile = value; break;
-      case oiTlsKey: options.TlsKeyFile = value; break;
-      case oiTlsClearAnonymous: options.TlsClearAnonymous = true; break;
-      case oiTlsAllowFreshDataSessions: options.TlsAllowFreshDataSessions = true; break;
-      default: {
-        // The failed element is the one the scan stood at, or the one before when getopt moved on.
-        const int failed = optind > current ? optind - 1 : current;
-        throw std::invalid_argument(UsageError(id, optopt, failed < argc ? argv[failed] : nullptr));
-      }
+    const TOptionRow* row = RowOf(id);
+    if (!row) {
+      // The failed element is the one the scan stood at, or the one before when getopt moved on.
+      const int failed = optind > current ? optind - 1 : current;
+      throw std::invalid_argument(UsageError(id, optopt, failed < argc ? argv[failed] : nullptr));
     }
+    row->Apply(options, row->Name, value);
   }
   if (optind < argc) throw std::invalid_argument("unexpected argument '" + std::string(argv[optind]) + "'");
   return options;

@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     }
     form.show();
     if (HookSet("KOBIX_AUTOSTART")) QTimer::singleShot(0, &form, [&form] { form.StartAction()->trigger(); });
-    application.exec();
+    ui::TKobixApplication::exec();
   }
   // The window is gone and its server stopped; the settings are saved now.
   global.DataModuleDestroy();

@@ -159,12 +159,6 @@ void CommandNotUnderstood(TIdCommand& ACommand) {
   ACommand.PerformReply = false;
 }
 
-}  // namespace kobix::ftp
-
-#include "ftp/server/ReplyTexts.h"
-
-namespace kobix::ftp {
-
 void ReplyNotImplemented(TIdCommand& ACommand) {
   ACommand.Reply.SetReply(550, Format(RSFTPCmdNotImplemented, ACommand.CommandHandler->Command));
 }

@@ -108,6 +108,9 @@ void TIdCustomTCPServer::Stop() {
   }
   {
     std::lock_guard lock(FContextsLock);
+    // Reached from the destructor, this calls this class's own version, which only disconnects: the
+    // FTP engine stops in its own destructor first, while its overrides still run.
+    // NOLINTNEXTLINE(clang-analyzer-optin.cplusplus.VirtualCall)
     for (TIdContext* context : FContexts) DoTerminateContext(*context);
   }
   for (;;) {
@@ -173,7 +176,8 @@ void TIdCustomTCPServer::AcceptOne(const platform::TSocket& AListener) {
     }
   }
   if (!context) {
-    TIdTCPConnection refused(std::move(socket), nullptr);
+    // The socket was moved only on the path that made a context.
+    TIdTCPConnection refused(std::move(socket), nullptr);  // NOLINT(bugprone-use-after-move)
     try {
       if (outcome == AddressBarred)
         DoAddressRefused(refused);
@@ -187,18 +191,19 @@ void TIdCustomTCPServer::AcceptOne(const platform::TSocket& AListener) {
     return;
   }
   {
+    // The record holds the session until its thread takes it; when no thread can be made, the
+    // session leaves the list before the record, and the session with it, goes.
     std::lock_guard lock(FThreadsLock);
     auto& record = FThreads.emplace_back();
-    TIdContext* raw = context.release();
+    record.Context = std::move(context);
     try {
-      record.Thread = std::thread([this, raw, &record] { SessionRun(std::unique_ptr<TIdContext>(raw), &record); });
+      record.Thread = std::thread([this, &record] { SessionRun(std::move(record.Context), &record); });
     } catch (...) {
-      FThreads.pop_back();
       {
         std::lock_guard contexts(FContextsLock);
-        std::erase(FContexts, raw);
+        std::erase(FContexts, record.Context.get());
       }
-      delete raw;
+      FThreads.pop_back();
       throw;
     }
   }

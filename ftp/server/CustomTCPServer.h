@@ -124,6 +124,7 @@ class TIdCustomTCPServer {
 
  private:
   struct TSessionThread {
+    std::unique_ptr<TIdContext> Context;  // the session until its thread starts and takes it
     std::thread Thread;
     std::atomic<bool> Finished{false};
   };

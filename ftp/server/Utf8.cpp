@@ -55,21 +55,21 @@ bool IsValidUtf8(const std::string& AText) {
   return true;
 }
 
-void AppendUtf8Character(std::string& AText, char32_t c) {
-  if (c < 0x80) {
-    AText += static_cast<char>(c);
-  } else if (c < 0x800) {
-    AText += static_cast<char>(0xC0 | (c >> 6));
-    AText += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    AText += static_cast<char>(0xE0 | (c >> 12));
-    AText += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    AText += static_cast<char>(0x80 | (c & 0x3F));
+void AppendUtf8Character(std::string& AText, char32_t ACharacter) {
+  if (ACharacter < 0x80) {
+    AText += static_cast<char>(ACharacter);
+  } else if (ACharacter < 0x800) {
+    AText += static_cast<char>(0xC0 | (ACharacter >> 6));
+    AText += static_cast<char>(0x80 | (ACharacter & 0x3F));
+  } else if (ACharacter < 0x10000) {
+    AText += static_cast<char>(0xE0 | (ACharacter >> 12));
+    AText += static_cast<char>(0x80 | ((ACharacter >> 6) & 0x3F));
+    AText += static_cast<char>(0x80 | (ACharacter & 0x3F));
   } else {
-    AText += static_cast<char>(0xF0 | (c >> 18));
-    AText += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    AText += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    AText += static_cast<char>(0x80 | (c & 0x3F));
+    AText += static_cast<char>(0xF0 | (ACharacter >> 18));
+    AText += static_cast<char>(0x80 | ((ACharacter >> 12) & 0x3F));
+    AText += static_cast<char>(0x80 | ((ACharacter >> 6) & 0x3F));
+    AText += static_cast<char>(0x80 | (ACharacter & 0x3F));
   }
 }
 

@@ -31,7 +31,7 @@ std::string StripTrailingSeparator(std::string_view AText) {
 std::string ParentMarker() { return "..\\"; }
 
 std::string ResolveVirtualPath(const std::string& ACurrentDir, std::string_view AText) {
-  const std::string text = ReplaceAll(AText, "\\", "/");
+  std::string text = ReplaceAll(AText, "\\", "/");
   if (!text.empty() && text.front() == '/') return text;
   const bool trailingSeparator = text.empty() || text.back() == '/';
   std::string joined = ACurrentDir;

@@ -43,6 +43,9 @@ class TDaemonRun {
 
   /// Everything written to stderr so far (after WaitExit: all of it).
   std::string Errors() const;
+  /// Waits until stderr holds AText; true when it did within the time. stderr is read apart from
+  /// stdout, so what was written before a stdout line may still be on its way when that line is read.
+  bool WaitForErrors(const std::string& AText, int ATimeoutMs = 10000);
   /// Every stdout line not read yet, after WaitExit.
   std::string RemainingOutput() const;
 

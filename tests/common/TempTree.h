@@ -32,8 +32,3 @@ class TTempTree {
 };
 
 }  // namespace kobix::test
-
-// The name the tests used before the test support had one namespace.
-namespace kobix::testing {
-using test::TTempTree;
-}  // namespace kobix::testing

@@ -39,7 +39,7 @@ TEST(ServerdAdvancedTest, MalformedValuesExitWithTwo) {
 }
 
 TEST(ServerdAdvancedTest, SavedOptionsHoldAtTheNextStart) {
-  kobix::testing::TTempTree tree;
+  kobix::test::TTempTree tree;
   tree.MakeFolder("served");
   const std::vector<std::string> store = {"XDG_CONFIG_HOME=" + tree.Path("config"), "PW=pw"};
   {

@@ -245,6 +245,7 @@ TEST_F(ServerdTest, ADamagedSettingsFileIsKeptAndNamedAndTheDefaultsServe) {
   TDaemonRun run({"--port", "0", "--quiet"}, {"XDG_CONFIG_HOME=" + FTree.Path("config")});
   const uint16_t port = run.ReadListeningPort();
   ASSERT_NE(port, 0);
+  EXPECT_TRUE(run.WaitForErrors("settings.json.damaged-")) << run.Errors();
   const std::string errors = run.Errors();
   EXPECT_NE(errors.find("warning: " + FTree.Path("config/KOBIXServer/settings.json") +
                         " could not be read as settings; it is kept as " +
@@ -304,9 +305,9 @@ TEST_F(ServerdTest, AMissingFolderIsServedWithAWarningAndCannotBeEntered) {
                  {"PW=secret"});
   const uint16_t port = run.ReadListeningPort();
   ASSERT_NE(port, 0);
+  EXPECT_TRUE(run.WaitForErrors(missing)) << run.Errors();
   const std::string errors = run.Errors();
   EXPECT_NE(errors.find("warning"), std::string::npos) << errors;
-  EXPECT_NE(errors.find(missing), std::string::npos) << errors;
   EXPECT_EQ(errors.find(FTree.Path("served") + " "), std::string::npos) << errors;
   TFtpTestClient client(port);
   LogIn(client, "u", "secret");
@@ -409,8 +410,7 @@ TEST_F(ServerdTest, AnAliasRepeatedInOtherCaseIsWarnedAboutAndTheFirstWins) {
                   "MUSIC=" + FTree.Path("second")});
   const uint16_t port = run.ReadListeningPort();
   ASSERT_NE(port, 0);
-  EXPECT_NE(run.Errors().find("warning: /MUSIC repeats /Music in other letter case"), std::string::npos)
-      << run.Errors();
+  EXPECT_TRUE(run.WaitForErrors("warning: /MUSIC repeats /Music in other letter case")) << run.Errors();
   TFtpTestClient client(port);
   LogIn(client, "anonymous", "me@example.org");
   EXPECT_EQ(client.Command("CWD /music/sub").Code, 250);
@@ -422,7 +422,7 @@ TEST_F(ServerdTest, TheBuiltInPasswordDrawsAWarningUnlessAnonymousIsOn) {
   {
     TDaemonRun builtIn(WithFolder({"--port", "0", "--quiet"}), store);
     ASSERT_NE(builtIn.ReadListeningPort(), 0);
-    EXPECT_NE(builtIn.Errors().find("warning: the account trelvox " + warning), std::string::npos) << builtIn.Errors();
+    EXPECT_TRUE(builtIn.WaitForErrors("warning: the account trelvox " + warning)) << builtIn.Errors();
   }
   for (const auto& arguments :
        {std::vector<std::string>{"--anonymous"}, std::vector<std::string>{"--password-env", "PW"}}) {

@@ -12,7 +12,7 @@
 namespace kobix::test {
 namespace {
 
-using kobix::testing::TTempTree;
+using kobix::test::TTempTree;
 
 constexpr int ExitWaitMs = 15000;  // a hang detector, not a speed limit
 

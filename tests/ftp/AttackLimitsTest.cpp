@@ -16,10 +16,35 @@ namespace {
 
 using namespace std::chrono_literals;
 
-TEST(IdleTimeoutTest, SilentSessionGets421AndIsClosed) {
+// The limits a test turns on; the others stay off.
+struct TLimits {
+  int IdleTimeout = 0;
+  int LoginTimeout = 0;
+  int MaxConnections = 0;
+  int MaxPerAddress = 0;
+};
+
+// An engine started with the limits of one test.
+class LimitedEngine : public ::testing::Test {
+ protected:
+  void StartWith(const TLimits& ALimits) {
+    auto& server = engine.Server();
+    server.IdleTimeout = ALimits.IdleTimeout;
+    server.LoginTimeout = ALimits.LoginTimeout;
+    server.MaxConnections = ALimits.MaxConnections;
+    server.MaxConnectionsPerAddress = ALimits.MaxPerAddress;
+    engine.Start();
+  }
+
   TEngineFixture engine;
-  engine.Server().IdleTimeout = 1;
-  engine.Start();
+};
+
+using IdleTimeoutTest = LimitedEngine;
+using LoginTimeoutTest = LimitedEngine;
+using PerAddressLimitTest = LimitedEngine;
+
+TEST_F(IdleTimeoutTest, SilentSessionGets421AndIsClosed) {
+  StartWith({.IdleTimeout = 1});
   auto client = engine.LoggedIn();
   EXPECT_EQ(client->ReadReply().Lines,
             std::vector<std::string>{"421 No command for 1 seconds; closing control connection."});
@@ -27,10 +52,8 @@ TEST(IdleTimeoutTest, SilentSessionGets421AndIsClosed) {
 }
 
 // A client that sends a line a byte at a time, and never ends it, is idle all the same.
-TEST(IdleTimeoutTest, UnfinishedLineDoesNotKeepTheSessionAlive) {
-  TEngineFixture engine;
-  engine.Server().IdleTimeout = 1;
-  engine.Start();
+TEST_F(IdleTimeoutTest, UnfinishedLineDoesNotKeepTheSessionAlive) {
+  StartWith({.IdleTimeout = 1});
   auto client = engine.LoggedIn();
   client->SendRaw("NO");
   std::this_thread::sleep_for(400ms);
@@ -39,10 +62,8 @@ TEST(IdleTimeoutTest, UnfinishedLineDoesNotKeepTheSessionAlive) {
   EXPECT_TRUE(client->ClosedByServer());
 }
 
-TEST(LoginTimeoutTest, ConnectionThatNeverLogsInIsClosed) {
-  TEngineFixture engine;
-  engine.Server().LoginTimeout = 1;
-  engine.Start();
+TEST_F(LoginTimeoutTest, ConnectionThatNeverLogsInIsClosed) {
+  StartWith({.LoginTimeout = 1});
   auto client = engine.Connect();
   EXPECT_EQ(client->Command("USER user").Code, 331);
   EXPECT_EQ(client->ReadReply().Lines,
@@ -50,10 +71,8 @@ TEST(LoginTimeoutTest, ConnectionThatNeverLogsInIsClosed) {
   EXPECT_TRUE(client->ClosedByServer());
 }
 
-TEST(LoginTimeoutTest, LoggedInSessionIsNotTouched) {
-  TEngineFixture engine;
-  engine.Server().LoginTimeout = 1;
-  engine.Start();
+TEST_F(LoginTimeoutTest, LoggedInSessionIsNotTouched) {
+  StartWith({.LoginTimeout = 1});
   auto client = engine.LoggedIn();
   EXPECT_TRUE(client->Silent(1500));
   EXPECT_EQ(client->Command("NOOP").Code, 200);
@@ -61,11 +80,8 @@ TEST(LoginTimeoutTest, LoggedInSessionIsNotTouched) {
 
 // Three squatting connections from one address no longer fill a server of three users: the third
 // is refused, and the owner, from another address, gets the slot.
-TEST(PerAddressLimitTest, SquattersCannotLockTheOwnerOut) {
-  TEngineFixture engine;
-  engine.Server().MaxConnections = 3;
-  engine.Server().MaxConnectionsPerAddress = 2;
-  engine.Start();
+TEST_F(PerAddressLimitTest, SquattersCannotLockTheOwnerOut) {
+  StartWith({.MaxConnections = 3, .MaxPerAddress = 2});
   auto a = engine.Connect(), b = engine.Connect();
   {
     TFtpTestClient third(engine.Port());
@@ -85,7 +101,7 @@ TEST(PerAddressLimitTest, SquattersCannotLockTheOwnerOut) {
   EXPECT_EQ(again->Command("NOOP").Code, 200);
 }
 
-class LoginBanTest : public ::testing::Test {
+class LoginBanTest : public LimitedEngine {
  protected:
   LoginBanTest() {
     auto& server = engine.Server();
@@ -97,15 +113,16 @@ class LoginBanTest : public ::testing::Test {
       std::lock_guard lock(FLock);
       Bans.push_back(AIP + " " + std::to_string(AFailures) + " " + std::to_string(AMinutes));
     };
-    engine.Start();
+    StartWith({});
   }
+  // The ban handler writes to the members below: the engine stops before they go.
+  void TearDown() override { engine.Server().SetActive(false); }
 
   std::vector<std::string> BansSoFar() {
     std::lock_guard lock(FLock);
     return Bans;
   }
 
-  TEngineFixture engine;
   std::mutex FLock;
   std::vector<std::string> Bans;
 };

@@ -14,9 +14,9 @@
 namespace kobix::ftp {
 namespace {
 
-using testing::LibraryDeflate;
-using testing::RandomData;
-using testing::TextLikeData;
+using test::LibraryDeflate;
+using test::RandomData;
+using test::TextLikeData;
 
 // Collects a codec's output and remembers the largest block it was handed.
 struct TRecordingSink {

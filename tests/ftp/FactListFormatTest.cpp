@@ -9,8 +9,8 @@
 namespace kobix::ftp {
 namespace {
 
-using testing::Date;
-using testing::FixedClock;
+using test::Date;
+using test::FixedClock;
 
 const TIdFTPFactOutputs DefaultFacts{ItemType, Modify, Size};
 

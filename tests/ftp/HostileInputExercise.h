@@ -11,11 +11,12 @@
 #include "ftp/data/Compressor.h"
 #include "ftp/server/Errors.h"
 
-namespace kobix::ftp::testing {
+namespace kobix::test {
 
 /// Returns "" when every invariant held, else what broke. Conversion errors and zlib errors are the
 /// expected refusals; any other exception escapes to the caller as a failure.
 inline std::string ExerciseParsers(std::string_view AInput) {
+  using namespace ftp;
   try {
     const platform::TDateTime parsed = ParseMLSTimestamp(AInput);
     if (ParseMLSTimestamp(FormatMLSTimestamp(parsed)) != parsed) return "timestamp does not survive formatting";
@@ -64,4 +65,4 @@ inline std::string ExerciseParsers(std::string_view AInput) {
   return "";
 }
 
-}  // namespace kobix::ftp::testing
+}  // namespace kobix::test

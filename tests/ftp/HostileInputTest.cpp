@@ -55,7 +55,7 @@ TEST(HostileInput, RandomTextNeverBreaksAParser) {
   std::mt19937 random(20261211);
   for (int i = 0; i < 20000; ++i) {
     const std::string input = RandomText(random, i % 10 == 0 ? 400 : 48);
-    const std::string problem = testing::ExerciseParsers(input);
+    const std::string problem = test::ExerciseParsers(input);
     ASSERT_EQ(problem, "") << "input: " << ::testing::PrintToString(input);
   }
 }
@@ -64,7 +64,7 @@ TEST(HostileInput, MutatedWellFormedArgumentsNeverBreakAParser) {
   std::mt19937 random(7);
   for (int i = 0; i < 30000; ++i) {
     const std::string input = Mutate(Samples[i % Samples.size()], random);
-    const std::string problem = testing::ExerciseParsers(input);
+    const std::string problem = test::ExerciseParsers(input);
     ASSERT_EQ(problem, "") << "input: " << ::testing::PrintToString(input);
   }
 }
@@ -72,7 +72,7 @@ TEST(HostileInput, MutatedWellFormedArgumentsNeverBreakAParser) {
 // A damaged upload either fails with a zlib error or, when the damage happens to leave a valid
 // stream (a byte replaced by itself), inflates to exactly the original: never to wrong bytes.
 TEST(HostileInput, DamagedStreamsFailOrInflateExactly) {
-  const std::string original = testing::TextLikeData(20000);
+  const std::string original = test::TextLikeData(20000);
   std::string good;
   {
     TZDeflater deflater(7);
@@ -87,7 +87,7 @@ TEST(HostileInput, DamagedStreamsFailOrInflateExactly) {
       case 0: stream[at] = static_cast<char>(stream[at] ^ (1 << (random() % 8))); break;
       case 1: stream.insert(at, 1, static_cast<char>(random())); break;
       case 2: stream.erase(at, 1 + random() % 16); break;
-      default: stream = testing::RandomData(random() % 2000, static_cast<uint32_t>(i)); break;
+      default: stream = test::RandomData(random() % 2000, static_cast<uint32_t>(i)); break;
     }
     std::string out;
     try {

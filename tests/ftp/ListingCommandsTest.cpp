@@ -16,7 +16,7 @@
 namespace kobix::ftp {
 namespace {
 
-using ftp::testing::Date;
+using test::Date;
 
 // What the listing handler was asked for.
 struct THandlerCall {

@@ -21,7 +21,7 @@ namespace {
 
 // One self-signed certificate for the whole program: made once, as the server makes its own.
 std::shared_ptr<platform::TTlsContext> TestTlsContext() {
-  static kobix::testing::TTempTree folder;
+  static kobix::test::TTempTree folder;
   static std::shared_ptr<platform::TTlsContext> context = [] {
     const platform::TTlsFiles files = platform::ResolveTlsFiles("", "", folder.Path("config"));
     return platform::TTlsContext::FromFiles(files.CertFile, files.KeyFile);
@@ -463,7 +463,7 @@ TEST_F(TlsEngine, StatAndAborAreAnsweredWhileAnUploadStopsInsideARecord) {
 }
 
 TEST(TlsCertificate, SelfSignedPairIsKeptPrivateAndReused) {
-  kobix::testing::TTempTree folder;
+  kobix::test::TTempTree folder;
   const platform::TTlsFiles first = platform::ResolveTlsFiles("", "", folder.Path("cfg"));
   for (const std::string& file : {first.CertFile, first.KeyFile})
     EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
@@ -474,7 +474,7 @@ TEST(TlsCertificate, SelfSignedPairIsKeptPrivateAndReused) {
   const platform::TTlsFiles second = platform::ResolveTlsFiles("", "", folder.Path("cfg"));
   EXPECT_EQ(platform::TTlsContext::FromFiles(second.CertFile, second.KeyFile)->Fingerprint(), fingerprint);
   // A named certificate is used as given; a key that does not belong to it is refused.
-  kobix::testing::TTempTree otherFolder;
+  kobix::test::TTempTree otherFolder;
   const platform::TTlsFiles other = platform::ResolveTlsFiles("", "", otherFolder.Path("cfg"));
   EXPECT_EQ(platform::ResolveTlsFiles(first.CertFile, "", "/nonexistent").KeyFile, first.CertFile);
   EXPECT_THROW(platform::TTlsContext::FromFiles(first.CertFile, other.KeyFile), platform::ETlsError);
@@ -494,7 +494,7 @@ zjd1A1/xtIKvDmMaNSiK0sdi/IEKu/aP7bhzetjjOjry40WRS4SGjtqUEQTjAJce
 // Standard input holds the pass phrase, as a terminal-less process's would if someone piped it:
 // the library's own prompt would read it there and take the key. The server asks nobody.
 TEST(TlsCertificate, KeyProtectedByAPassPhraseIsRefusedWithoutAsking) {
-  kobix::testing::TTempTree folder;
+  kobix::test::TTempTree folder;
   const platform::TTlsFiles pair = platform::ResolveTlsFiles("", "", folder.Path("cfg"));
   folder.WriteFile("locked-key.pem", EncryptedKey);
   int answer[2];

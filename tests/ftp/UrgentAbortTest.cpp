@@ -57,7 +57,7 @@ class UrgentAbort : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     std::signal(SIGPIPE, SIG_IGN);
-    Tree = new kobix::testing::TTempTree;
+    Tree = new kobix::test::TTempTree;
     Tree->WriteFile("long.bin", Pattern(DownloadSize, 7));
     Engine = new TEngineFixture;
     ftp::TIdFTPServer& server = Engine->Server();
@@ -89,11 +89,11 @@ class UrgentAbort : public ::testing::Test {
     delete Tree;
   }
 
-  static kobix::testing::TTempTree* Tree;
+  static kobix::test::TTempTree* Tree;
   static TEngineFixture* Engine;
 };
 
-kobix::testing::TTempTree* UrgentAbort::Tree = nullptr;
+kobix::test::TTempTree* UrgentAbort::Tree = nullptr;
 TEngineFixture* UrgentAbort::Engine = nullptr;
 
 // Starts a transfer, takes a first part of its data, aborts it in the given style and drains the

@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-namespace kobix::ftp::testing {
+namespace kobix::test {
 
 /// Text that compresses the way listings and source files do: repeated words, varying numbers.
 inline std::string TextLikeData(size_t ASize, uint32_t ASeed = 1) {
@@ -47,4 +47,4 @@ inline std::string LibraryDeflate(const std::string& AData, int AWindowBits, int
   return out;
 }
 
-}  // namespace kobix::ftp::testing
+}  // namespace kobix::test

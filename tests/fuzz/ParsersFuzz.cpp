@@ -12,7 +12,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const std::string problem =
-      kobix::ftp::testing::ExerciseParsers(std::string_view(reinterpret_cast<const char*>(AData), ASize));
+      kobix::test::ExerciseParsers(std::string_view(reinterpret_cast<const char*>(AData), ASize));
   if (!problem.empty()) {
     std::fprintf(stderr, "invariant broken: %s\n", problem.c_str());
     std::abort();

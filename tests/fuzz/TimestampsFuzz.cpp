@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   using namespace kobix;
   const std::string_view input(reinterpret_cast<const char*>(AData), ASize);
   if (ASize > 0) {
-    const std::string problem = ftp::testing::ExerciseParsers(input.substr(1));
+    const std::string problem = test::ExerciseParsers(input.substr(1));
     if (!problem.empty()) fuzz::Broken(problem, input);
   }
   fuzz::TFuzzEngine& engine = fuzz::TFuzzEngine::Instance();

@@ -45,7 +45,7 @@ TEST(OpenFiles, FoldersHoldingAFileInUseAreInUseButNeighboursAreNot) {
 // A stream records its file under its real location, so a second stream through a link to the same
 // file is refused with the sharing error, and the record ends with the stream.
 TEST(OpenFiles, StreamsRecordTheirFileWhereItReallyLies) {
-  kobix::testing::TTempTree tree;
+  kobix::test::TTempTree tree;
   tree.WriteFile("real/f.bin", "data");
   std::filesystem::create_directory_symlink(tree.Path("real"), tree.Path("link"));
   const std::string location = RealLocation(tree.Path("real/f.bin"));
@@ -65,7 +65,7 @@ TEST(OpenFiles, StreamsRecordTheirFileWhereItReallyLies) {
 }
 
 TEST(OpenFiles, RealLocationResolvesLinksAndMissingTails) {
-  kobix::testing::TTempTree tree;
+  kobix::test::TTempTree tree;
   tree.MakeFolder("real/sub");
   std::filesystem::create_directory_symlink(tree.Path("real"), tree.Path("link"));
   std::filesystem::create_symlink(tree.Path("nowhere"), tree.Path("dangling"));

@@ -27,7 +27,7 @@ TEST(SharedReadsRule, ReadersShareAndWritersStayAlone) {
 }
 
 TEST(SharedReadsRule, StreamsOfOneFileShareOnlyWhenSwitchedOn) {
-  kobix::testing::TTempTree tree;
+  kobix::test::TTempTree tree;
   tree.WriteFile("f.bin", "data");
   const std::string path = tree.Path("f.bin");
   TOpenFiles::Instance().SetSharedReads(true);

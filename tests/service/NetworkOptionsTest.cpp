@@ -38,7 +38,7 @@ class TNetworkServer {
     return client;
   }
 
-  kobix::testing::TTempTree Tree;
+  kobix::test::TTempTree Tree;
   service::TFTPServer Server;
 };
 
