@@ -48,13 +48,15 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 bool TryEncodeDateTime(const TDateTimeFields& AFields, TDateTime& AResult) {
   if (AFields.Year < 1 || AFields.Year > 9999 || AFields.Month < 1 || AFields.Month > 12) return false;
   if (AFields.Day < 1 || AFields.Day > DaysInMonth(AFields.Year, AFields.Month)) return false;
-  if (AFields.Hour < 0 || AFields.Hour > 23 || AFields.Minute < 0 || AFields.Minute > 59 || AFields.Second < 0 || AFields.Second > 59 ||
-      AFields.Millisecond < 0 || AFields.Millisecond > 999)
+  if (AFields.Hour < 0 || AFields.Hour > 23 || AFields.Minute < 0 || AFields.Minute > 59 || AFields.Second < 0 ||
+      AFields.Second > 59 || AFields.Millisecond < 0 || AFields.Millisecond > 999)
     return false;
   const int64_t days =
-      DaysFromCivil(AFields.Year, static_cast<unsigned>(AFields.Month), static_cast<unsigned>(AFields.Day)) + UnixEpochDays;
+      DaysFromCivil(AFields.Year, static_cast<unsigned>(AFields.Month), static_cast<unsigned>(AFields.Day)) +
+      UnixEpochDays;
   AResult.Milliseconds = days * MillisecondsPerDay +
-                        ((static_cast<int64_t>(AFields.Hour) * 60 + AFields.Minute) * 60 + AFields.Second) * 1000 + AFields.Millisecond;
+                         ((static_cast<int64_t>(AFields.Hour) * 60 + AFields.Minute) * 60 + AFields.Second) * 1000 +
+                         AFields.Millisecond;
   return true;
 }
 

@@ -12,10 +12,10 @@
 
 #include <fcntl.h>
 #include <pthread.h>
-#include <csignal>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <csignal>
 
 #include <cerrno>
 #include <chrono>

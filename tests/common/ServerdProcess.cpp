@@ -116,9 +116,9 @@ std::string TDaemonRun::Errors() const {
 
 bool TDaemonRun::WaitForErrors(const std::string& AText, int ATimeoutMs) {
   std::unique_lock lock(FLock);
-  return FArrived.wait_for(lock, std::chrono::milliseconds(ATimeoutMs),
-                           [&] { return FErrText.find(AText) != std::string::npos || FStreamsEnded; }) &&
-         FErrText.find(AText) != std::string::npos;
+  return FArrived.wait_for(lock, std::chrono::milliseconds(ATimeoutMs), [&] {
+    return FErrText.find(AText) != std::string::npos || FStreamsEnded;
+  }) && FErrText.find(AText) != std::string::npos;
 }
 
 std::string TDaemonRun::RemainingOutput() const {

@@ -13,10 +13,10 @@
 namespace kobix::ftp {
 namespace {
 
-using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using test::Date;
 using test::FixedClock;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 
 // A listing as the folder handler would fill it for a folder below a drive root.
 class ListOutputTest : public ::testing::Test {
