@@ -1,7 +1,9 @@
 // Explicit FTPS: the security commands with TLS off (as always), on and required; protected data
 // connections, which must resume the control connection's TLS session.
 
+#include "LongListing.h"
 #include "TransferFixture.h"
+#include "common/EncryptedKey.h"
 #include "common/TlsFtpClient.h"
 #include "ftp/listing/ListOutput.h"
 #include "platform/Tls.h"
@@ -360,7 +362,6 @@ TEST_F(TlsEngine, PlainDataConnectionUnderProtPGetsNothing) {
 // ---- clients that stall in the middle of a protected transfer ----
 
 constexpr size_t LongFileSize = 48 * 1024 * 1024;  // far more than the sockets buffer
-constexpr size_t ListingEntries = 60000;           // about 15 MB of listing lines
 
 // Reads until at least AAtLeast bytes have arrived.
 std::string ReadSome(TTlsTestStream& AData, size_t AAtLeast) {
@@ -401,16 +402,7 @@ class StalledProtectedDownload : public TlsEngine, public ::testing::WithParamIn
 // download: a STAT and then an ABOR are still answered, before the rest could be sent.
 TEST_P(StalledProtectedDownload, StatAndAborAreAnsweredWhileTheClientStopsReading) {
   Engine.Tree.WriteFile("long.bin", Pattern(LongFileSize, 3));
-  Engine.Server().OnListDirectory = [](ftp::TIdFTPServerContext&, const std::string&, ftp::TIdFTPListOutput& AListing,
-                                       const std::string&, const std::string&) {
-    const std::string padding(200, 'n');
-    for (size_t i = 0; i < ListingEntries; ++i) {
-      ftp::TIdFTPListOutputItem& item = AListing.Add();
-      item.FileName(padding + std::to_string(i));
-      item.Size(static_cast<int64_t>(i));
-      item.ItemType(ftp::ditFile);
-    }
-  };
+  Engine.Server().OnListDirectory = LongListing();
   StartWith(ftp::utUseExplicitTLS);
   auto client = ProtectedSession();
   EXPECT_EQ(client->Command(GetParam().Protected ? "PROT P" : "PROT C").Code, 200);
@@ -480,16 +472,6 @@ TEST(TlsCertificate, SelfSignedPairIsKeptPrivateAndReused) {
   EXPECT_THROW(platform::TTlsContext::FromFiles(first.CertFile, other.KeyFile), platform::ETlsError);
   EXPECT_THROW(platform::TTlsContext::FromFiles(folder.Path("missing.pem"), first.KeyFile), platform::ETlsError);
 }
-
-// A P-256 key protected by the pass phrase "secret".
-const char* const EncryptedKey = R"(-----BEGIN ENCRYPTED PRIVATE KEY-----
-MIHjME4GCSqGSIb3DQEFDTBBMCkGCSqGSIb3DQEFDDAcBAhZSUJN+Uyy9gICCAAw
-DAYIKoZIhvcNAgkFADAUBggqhkiG9w0DBwQIAZaKq61WrOwEgZC6fazdKAckRPGi
-0VqwzItXayyRpUM8Rl/or7N0DzSAypERxoFKgKpI7qebvXwSbNuSUXNUdFMF865G
-zjd1A1/xtIKvDmMaNSiK0sdi/IEKu/aP7bhzetjjOjry40WRS4SGjtqUEQTjAJce
-2W/+ivdIiTiHYq72aR28KU/CxO6V88il4zWJnAvCzYUC84J8L2I=
------END ENCRYPTED PRIVATE KEY-----
-)";
 
 // Standard input holds the pass phrase, as a terminal-less process's would if someone piped it:
 // the library's own prompt would read it there and take the key. The server asks nobody.

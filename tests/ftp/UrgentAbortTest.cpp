@@ -5,6 +5,7 @@
 // on. Stray urgent data and broken Telnet sequences cost at most the line they arrive in.
 
 #include "EngineFixture.h"
+#include "LongListing.h"
 #include "TransferFixture.h"
 #include "common/TempTree.h"
 #include "ftp/listing/ListOutput.h"
@@ -20,7 +21,6 @@ namespace kobix::test {
 namespace {
 
 constexpr size_t DownloadSize = 48 * 1024 * 1024;  // far more than the sockets buffer
-constexpr size_t ListingEntries = 60000;           // about 15 MB of listing lines
 
 // One piece of what a client writes on its control connection: ordinary bytes, or bytes sent as
 // urgent data (the last of them carries the urgent mark).
@@ -72,16 +72,7 @@ class UrgentAbort : public ::testing::Test {
                                ftp::TIdFTPServer::TStreamPtr& AStream) {
       AStream = std::make_unique<platform::TFileStream>(Tree->Root() + AName, platform::TFileOpenMode::fomRead);
     };
-    server.OnListDirectory = [](ftp::TIdFTPServerContext&, const std::string&, ftp::TIdFTPListOutput& AListing,
-                                const std::string&, const std::string&) {
-      const std::string padding(200, 'n');
-      for (size_t i = 0; i < ListingEntries; ++i) {
-        ftp::TIdFTPListOutputItem& item = AListing.Add();
-        item.FileName(padding + std::to_string(i));
-        item.Size(static_cast<int64_t>(i));
-        item.ItemType(ftp::ditFile);
-      }
-    };
+    server.OnListDirectory = LongListing();
     Engine->Start();
   }
   static void TearDownTestSuite() {
@@ -123,7 +114,7 @@ TEST_F(UrgentAbort, EveryStyleEndsAListing) {
   for (const TAbortStyle& style : AbortStyles) {
     SCOPED_TRACE(style.Name);
     auto client = Engine->LoggedIn();
-    AbortTransfer(*client, "LIST", ListingEntries * 200, style.Pieces);
+    AbortTransfer(*client, "LIST", LongListingEntries * 200, style.Pieces);
     EXPECT_EQ(client->Command("NOOP").Lines[0], "200 NOOP Command successful.");
   }
 }

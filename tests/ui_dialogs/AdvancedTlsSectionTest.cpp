@@ -4,6 +4,7 @@
 // untouched leaves the settings file as it was, byte for byte.
 
 #include "TestDialogHost.h"
+#include "common/EncryptedKey.h"
 #include "platform/Tls.h"
 #include "settings/UserSettingsFixture.h"
 #include "ui/AdvancedSettingsDialog.h"
@@ -27,15 +28,8 @@ const std::string Fingerprint =
     "3A:7F:0C:91:5E:22:B4:D8:6A:01:FF:47:9C:E3:10:8B:5D:2E:76:C0:A9:34:1B:E8:F2:65:0D:83:4C:B7:19:AE";
 const std::string SettingsFile = "config/KOBIXServer/settings.json";
 
-// A P-256 key protected by the pass phrase "secret", in the PKCS #8 form and in OpenSSL's older one.
-const std::string EncryptedKey = R"(-----BEGIN ENCRYPTED PRIVATE KEY-----
-MIHjME4GCSqGSIb3DQEFDTBBMCkGCSqGSIb3DQEFDDAcBAhZSUJN+Uyy9gICCAAw
-DAYIKoZIhvcNAgkFADAUBggqhkiG9w0DBwQIAZaKq61WrOwEgZC6fazdKAckRPGi
-0VqwzItXayyRpUM8Rl/or7N0DzSAypERxoFKgKpI7qebvXwSbNuSUXNUdFMF865G
-zjd1A1/xtIKvDmMaNSiK0sdi/IEKu/aP7bhzetjjOjry40WRS4SGjtqUEQTjAJce
-2W/+ivdIiTiHYq72aR28KU/CxO6V88il4zWJnAvCzYUC84J8L2I=
------END ENCRYPTED PRIVATE KEY-----
-)";
+// A P-256 key protected by the pass phrase "secret": in the PKCS #8 form (shared) and in OpenSSL's older one.
+using test::EncryptedKey;
 const std::string LegacyEncryptedKey = R"(-----BEGIN EC PRIVATE KEY-----
 Proc-Type: 4,ENCRYPTED
 DEK-Info: AES-128-CBC,7BED4FD841B9E6D8A4E3DD01C59B4442
