@@ -29,18 +29,10 @@ struct TTableCase {
   const ftp::TIdCommandHandlers& (*Table)(const ftp::TIdFTPServer&);
 };
 
-class CommandPolicyTest : public testing::TestWithParam<TTableCase> {
+class CommandPolicyTest : public TSharedEngineTest<CommandPolicyTest, TTableCase> {
  protected:
-  static void SetUpTestSuite() {
-    Engine = new TEngineFixture;
-    Engine->Start();
-  }
-  static void TearDownTestSuite() { delete Engine; }
   const std::vector<TIdCommandHandler>& Rows() const { return GetParam().Table(Engine->Server()).Entries(); }
-  static TEngineFixture* Engine;
 };
-
-TEngineFixture* CommandPolicyTest::Engine = nullptr;
 
 TEST_P(CommandPolicyTest, GuardedRowsAreRefusedBeforeLogin) {
   auto client = Engine->Connect();
@@ -92,17 +84,7 @@ struct TLineCase {
   std::string Reply;
 };
 
-class RowRuleTest : public testing::TestWithParam<TLineCase> {
- protected:
-  static void SetUpTestSuite() {
-    Engine = new TEngineFixture;
-    Engine->Start();
-  }
-  static void TearDownTestSuite() { delete Engine; }
-  static TEngineFixture* Engine;
-};
-
-TEngineFixture* RowRuleTest::Engine = nullptr;
+class RowRuleTest : public TSharedEngineTest<RowRuleTest, TLineCase> {};
 
 TEST_P(RowRuleTest, AnswersTheLine) {
   auto client = GetParam().LogIn ? Engine->LoggedIn() : Engine->Connect();

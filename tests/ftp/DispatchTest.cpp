@@ -15,17 +15,7 @@ struct TLineCase {
   std::string Reply;  // the whole first reply line
 };
 
-class DispatchTest : public testing::TestWithParam<TLineCase> {
- protected:
-  static void SetUpTestSuite() {
-    Engine = new TEngineFixture;
-    Engine->Start();
-  }
-  static void TearDownTestSuite() { delete Engine; }
-  static TEngineFixture* Engine;
-};
-
-TEngineFixture* DispatchTest::Engine = nullptr;
+class DispatchTest : public TSharedEngineTest<DispatchTest, TLineCase> {};
 
 TEST_P(DispatchTest, AnswersTheLine) {
   auto client = Engine->Connect();

@@ -4,6 +4,8 @@
 #include "common/FtpTestClient.h"
 #include "ftp/server/FTPServer.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -56,6 +58,19 @@ class TEngineFixture {
  private:
   ftp::TIdUserManager FAccounts;
   ftp::TIdFTPServer FServer;  // last: stopped and joined before the accounts go
+};
+
+/// A table of cases that all talk to one engine, started once for the suite. TSuite is the test
+/// class itself, so that each suite has an engine of its own.
+template <typename TSuite, typename TParam>
+class TSharedEngineTest : public testing::TestWithParam<TParam> {
+ protected:
+  static void SetUpTestSuite() {
+    Engine = std::make_unique<TEngineFixture>();
+    Engine->Start();
+  }
+  static void TearDownTestSuite() { Engine.reset(); }
+  static inline std::unique_ptr<TEngineFixture> Engine;
 };
 
 }  // namespace kobix::test
