@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
+#include <cstdio>
 #include <stdexcept>
 
 namespace kobix::test {
@@ -14,13 +14,20 @@ constexpr int SilenceMs = 10000;
 
 }  // namespace
 
+// Read by hand rather than with <regex>: compiling a regex touches the locale's shared narrowing
+// cache, which sessions announcing ports on several threads at once would race on.
 uint16_t AnnouncedPort(const TReply& AReply) {
-  std::smatch match;
   const std::string text = AReply.Text();
-  if (std::regex_search(text, match, std::regex(R"(\(\|\|\|(\d+)\|\))")))
-    return static_cast<uint16_t>(std::stoi(match[1]));
-  if (std::regex_search(text, match, std::regex(R"(\((\d+),(\d+),(\d+),(\d+),(\d+),(\d+)\))")))
-    return static_cast<uint16_t>(std::stoi(match[5]) * 256 + std::stoi(match[6]));
+  const size_t open = text.find('(');
+  if (open != std::string::npos) {
+    const char* from = text.c_str() + open;
+    unsigned port = 0, p[6] = {};
+    char close = 0;
+    if (std::sscanf(from, "(|||%u|%c", &port, &close) == 2 && close == ')') return static_cast<uint16_t>(port);
+    if (std::sscanf(from, "(%u,%u,%u,%u,%u,%u%c", &p[0], &p[1], &p[2], &p[3], &p[4], &p[5], &close) == 7 &&
+        close == ')')
+      return static_cast<uint16_t>(p[4] * 256 + p[5]);
+  }
   throw std::runtime_error("no port in " + text);
 }
 
