@@ -298,8 +298,8 @@ TSocketAddress TSocket::PeerAddress() const {
   return ReadAddress(address);
 }
 
-void TSocket::SetNoDelay() const {
-  const int on = 1;
+void TSocket::SetNoDelay(bool AOn) const {
+  const int on = AOn ? 1 : 0;
   setsockopt(FHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 

@@ -97,7 +97,9 @@ class TSocket {
 
   TSocketAddress LocalAddress() const;
   TSocketAddress PeerAddress() const;
-  void SetNoDelay() const;
+  /// Sends each write at once (on) or lets TCP gather small writes into full segments (off). Switching
+  /// it on sends what is held back at once.
+  void SetNoDelay(bool AOn = true) const;
   /// Lets the host probe an idle connection: after AIdleSeconds without traffic, every
   /// AIntervalSeconds, and fail it after AProbes unanswered probes.
   void SetKeepAlive(int AIdleSeconds, int AIntervalSeconds, int AProbes) const;

@@ -16,8 +16,11 @@ namespace kobix::ftp {
 namespace {
 
 // The most bytes handed to one sendfile of a download; the kernel takes what fits in the socket buffer.
-// 1 MiB pieces kept single and five parallel downloads at or above 100 KiB ones on loopback.
-constexpr int64_t SendPieceSize = 1024 * 1024;
+// With TCP left to fill whole segments, 128 KiB pieces sent a 1 GiB file on loopback at about half
+// the processor time per byte of 1 MiB pieces or of one sendfile of the whole file.
+constexpr int64_t SendPieceSize = 128 * 1024;
+// While whole pieces go out, the control connection is looked at every this many pieces (1 MiB).
+constexpr int PiecesPerSendLook = 8;
 // The longest wait for room on the data connection before looking again; a line on the control
 // connection or the data connection being closed ends the wait at once.
 constexpr int SendWaitMs = 250;
@@ -115,22 +118,28 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   const platform::TSocket& socket = AChannel.Connection().Socket();
   const int64_t size = stream.Size();
   int64_t position = stream.Position();
-  // The data connection blocks again afterwards, for whatever else uses it.
-  struct TBlockingAgain {
+  // While the file streams the socket does not block, and TCP fills whole segments: pushing each
+  // piece out at once (no delay), with its short last segment, cost a third more processor time per
+  // byte on loopback. Afterwards the data connection blocks and sends at once again, which also
+  // pushes out the file's last bytes.
+  struct TStreaming {
     const platform::TSocket& Socket;
-    ~TBlockingAgain() {
+    ~TStreaming() {
       try {
+        Socket.SetNoDelay(true);
         Socket.SetBlocking(true);
       } catch (const std::exception&) {
       }
     }
-  } blockingAgain{socket};
+  } streaming{socket};
   try {
     socket.SetBlocking(false);
+    socket.SetNoDelay(false);
   } catch (const std::system_error& e) {
     throw EIdSocketError(e.what());
   }
   TControlChannelWatch control(AContext, AQueue);
+  int piecesSinceLook = 0;
   while (position < size) {
     CheckOpen(AChannel);
     const size_t piece = static_cast<size_t>(std::min<int64_t>(size - position, SendPieceSize));
@@ -143,9 +152,13 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
     if (sent && *sent == 0) throw EIdException("The file ended before its size.");
     if (sent) position += static_cast<int64_t>(*sent);
     if (position >= size) break;
-    // A full piece went out: the client keeps up, a glance at the control connection will do.
+    // A full piece went out: the client keeps up, a glance at the control connection now and then
+    // will do.
     if (sent && *sent == piece) {
-      PollControlChannel(AContext, AQueue);
+      if (++piecesSinceLook == PiecesPerSendLook) {
+        piecesSinceLook = 0;
+        PollControlChannel(AContext, AQueue);
+      }
       continue;
     }
     // The socket buffer is full: wait for room or for the control connection, whichever comes
