@@ -11,7 +11,7 @@
 #   allo  the same STOR after ALLO announced its size
 #   par5  five sessions at once, each RETR of its own 256 MiB file
 #   par1  five sessions at once, all RETR of one 256 MiB file (kobix-serverd: with --shared-reads)
-#   ceiling  no server: a child process sendfile()s the 1 GiB file to the client's receive loop
+#   ceiling  no server: a child process sendfile()s the 1 GiB file (non-blocking, 128 KiB pieces) to the client's receive loop
 # Up to four kobix-serverd builds (ports 21030, 21026, 21027, 21028), e.g. a baseline and changes.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)

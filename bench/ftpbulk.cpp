@@ -19,11 +19,13 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -307,7 +309,9 @@ int RunTransfers(const TOptions& AOptions) {
 }
 
 // The client's own ceiling: a child process sendfile()s a local file over loopback TCP to the same
-// receive loop, with no server in between.
+// receive loop, with no server in between. It sends the fastest way measured on loopback: 128 KiB
+// pieces on a non-blocking socket, waiting only while the socket buffer is full (one sendfile of the
+// whole file took half as much processor time again and was slower).
 int RunCeiling(const TOptions& AOptions) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -322,10 +326,16 @@ int RunCeiling(const TOptions& AOptions) {
   const off_t size = lseek(file, 0, SEEK_END);
   const pid_t child = fork();
   if (child == 0) {
-    const int peer = accept(listener, nullptr, nullptr);
+    const int peer = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
+    constexpr off_t Piece = 128 * 1024;
     off_t offset = 0;
-    while (offset < size)
-      if (sendfile(peer, file, &offset, static_cast<size_t>(size - offset)) <= 0) _exit(1);
+    while (offset < size) {
+      const ssize_t sent = sendfile(peer, file, &offset, static_cast<size_t>(std::min(size - offset, Piece)));
+      if (sent > 0) continue;
+      if (sent == 0 || (errno != EAGAIN && errno != EINTR)) _exit(1);
+      pollfd room{peer, POLLOUT, 0};
+      poll(&room, 1, 1000);
+    }
     _exit(0);
   }
   const int data = ConnectLoopback(ntohs(address.sin_port));
