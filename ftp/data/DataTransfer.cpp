@@ -111,7 +111,7 @@ void SendFileProtected(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, 
 // Stream mode: the kernel copies the file to the socket. The socket does not block meanwhile, so
 // each sendfile hands over as much as the socket buffer takes (up to SendPieceSize), and a wait for
 // room also ends when a line arrives on the control connection: ABOR and STAT are answered at once
-// whether the client reads fast or slowly, at about two system calls per socket buffer sent.
+// when the client reads slowly, and within 1 MiB sent when it keeps up.
 void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
   if (AChannel.Connection().Secure()) return SendFileProtected(AContext, AChannel, AQueue);
   platform::TFileStream& stream = *AChannel.FStream;
@@ -121,20 +121,22 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   // While the file streams the socket does not block, and TCP fills whole segments: pushing each
   // piece out at once (no delay), with its short last segment, cost a third more processor time per
   // byte on loopback. Afterwards the data connection blocks and sends at once again, which also
-  // pushes out the file's last bytes.
+  // pushes out the file's last bytes. A file of one piece goes out at once, as any other write.
+  const bool gatherSegments = size - position > SendPieceSize;
   struct TStreaming {
     const platform::TSocket& Socket;
+    bool GatherSegments;
     ~TStreaming() {
       try {
-        Socket.SetNoDelay(true);
+        if (GatherSegments) Socket.SetNoDelay(true);
         Socket.SetBlocking(true);
       } catch (const std::exception&) {
       }
     }
-  } streaming{socket};
+  } streaming{socket, gatherSegments};
   try {
     socket.SetBlocking(false);
-    socket.SetNoDelay(false);
+    if (gatherSegments) socket.SetNoDelay(false);
   } catch (const std::system_error& e) {
     throw EIdSocketError(e.what());
   }
