@@ -303,6 +303,11 @@ void TSocket::SetNoDelay(bool AOn) const {
   setsockopt(FHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+void TSocket::SetUnsentLimit(size_t ABytes) const {
+  const int limit = static_cast<int>(ABytes);
+  setsockopt(FHandle, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &limit, sizeof limit);
+}
+
 void TSocket::SetKeepAlive(int AIdleSeconds, int AIntervalSeconds, int AProbes) const {
   const int on = 1;
   setsockopt(FHandle, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);

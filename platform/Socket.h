@@ -100,6 +100,9 @@ class TSocket {
   /// Sends each write at once (on) or lets TCP gather small writes into full segments (off). Switching
   /// it on sends what is held back at once.
   void SetNoDelay(bool AOn = true) const;
+  /// Keeps at most ABytes queued in the socket that have not yet gone out: a send finds no room
+  /// beyond that. 0 gives back the host's default (no limit).
+  void SetUnsentLimit(size_t ABytes) const;
   /// Lets the host probe an idle connection: after AIdleSeconds without traffic, every
   /// AIntervalSeconds, and fail it after AProbes unanswered probes.
   void SetKeepAlive(int AIdleSeconds, int AIntervalSeconds, int AProbes) const;

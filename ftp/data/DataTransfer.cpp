@@ -21,6 +21,11 @@ namespace {
 constexpr int64_t SendPieceSize = 128 * 1024;
 // While whole pieces go out, the control connection is looked at every this many pieces (1 MiB).
 constexpr int PiecesPerSendLook = 8;
+// The most bytes of a download queued in the socket and not yet sent. Without a limit the kernel
+// queues up to the whole socket buffer and sends the rest as the client's acknowledgements arrive,
+// at the client's cost: on loopback five parallel downloads then ran at the pace of a client
+// slowed by the server's sending; with 128 KiB they ran half as fast again.
+constexpr size_t UnsentLimit = 128 * 1024;
 // The longest wait for room on the data connection before looking again; a line on the control
 // connection or the data connection being closed ends the wait at once.
 constexpr int SendWaitMs = 250;
@@ -118,25 +123,32 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   const platform::TSocket& socket = AChannel.Connection().Socket();
   const int64_t size = stream.Size();
   int64_t position = stream.Position();
-  // While the file streams the socket does not block, and TCP fills whole segments: pushing each
-  // piece out at once (no delay), with its short last segment, cost a third more processor time per
-  // byte on loopback. Afterwards the data connection blocks and sends at once again, which also
-  // pushes out the file's last bytes. A file of one piece goes out at once, as any other write.
-  const bool gatherSegments = size - position > SendPieceSize;
+  // While the file streams the socket does not block, TCP fills whole segments (pushing each piece
+  // out at once, with its short last segment, cost a third more processor time per byte on
+  // loopback) and at most UnsentLimit bytes wait in the socket. Afterwards the data connection
+  // blocks and sends at once again, which also pushes out the file's last bytes. A file of one
+  // piece goes out at once, as any other write.
+  const bool streams = size - position > SendPieceSize;
   struct TStreaming {
     const platform::TSocket& Socket;
-    bool GatherSegments;
+    bool Streams;
     ~TStreaming() {
       try {
-        if (GatherSegments) Socket.SetNoDelay(true);
+        if (Streams) {
+          Socket.SetUnsentLimit(0);
+          Socket.SetNoDelay(true);
+        }
         Socket.SetBlocking(true);
       } catch (const std::exception&) {
       }
     }
-  } streaming{socket, gatherSegments};
+  } streaming{socket, streams};
   try {
     socket.SetBlocking(false);
-    if (gatherSegments) socket.SetNoDelay(false);
+    if (streams) {
+      socket.SetNoDelay(false);
+      socket.SetUnsentLimit(UnsentLimit);
+    }
   } catch (const std::system_error& e) {
     throw EIdSocketError(e.what());
   }
