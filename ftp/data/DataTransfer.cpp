@@ -5,6 +5,7 @@
 #include "ftp/server/CmdTCPServer.h"
 #include "ftp/server/Errors.h"
 #include "ftp/server/FTPServer.h"
+#include "platform/SplicePipe.h"
 
 #include <algorithm>
 #include <memory>
@@ -44,9 +45,39 @@ constexpr size_t LinesPerPoll = 10;
 // Listing lines are collected into writes of at least this many bytes.
 constexpr size_t LinesWriteSize = 64 * 1024;
 
+// One piece of an upload moved from the socket into the file through a kernel pipe, never copied
+// through this process: on loopback 1 GiB uploads ran about a seventh faster at a seventh less
+// processor time per byte than received and written in pieces of the same size. 1 MiB pieces were
+// no faster and more often slowed down.
+constexpr size_t SplicePieceSize = 256 * 1024;
+
 void CheckOpen(const TIdDataChannel& AChannel) {
   if (AChannel.Stopped()) throw EIdSocketError("Data connection closed.");
 }
+
+// The data connection does not block while a loop moves a file over it, and blocks again
+// afterwards, for whatever else uses it.
+class TNonBlocking {
+ public:
+  explicit TNonBlocking(const platform::TSocket& ASocket) : FSocket(ASocket) {
+    try {
+      FSocket.SetBlocking(false);
+    } catch (const std::system_error& e) {
+      throw EIdSocketError(e.what());
+    }
+  }
+  ~TNonBlocking() {
+    try {
+      FSocket.SetBlocking(true);
+    } catch (const std::exception&) {
+    }
+  }
+  TNonBlocking(const TNonBlocking&) = delete;
+  TNonBlocking& operator=(const TNonBlocking&) = delete;
+
+ private:
+  const platform::TSocket& FSocket;
+};
 
 // Waits until the data connection may move bytes the given way, or a line arrives on the control
 // connection (which is then served), or the wait has lasted SendWaitMs.
@@ -126,31 +157,22 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   // While the file streams the socket does not block, TCP fills whole segments (pushing each piece
   // out at once, with its short last segment, cost a third more processor time per byte on
   // loopback) and at most UnsentLimit bytes wait in the socket. Afterwards the data connection
-  // blocks and sends at once again, which also pushes out the file's last bytes. A file of one
-  // piece goes out at once, as any other write.
+  // sends at once again, which also pushes out the file's last bytes. A file of one piece goes out
+  // at once, as any other write.
+  const TNonBlocking nonBlocking(socket);
   const bool streams = size - position > SendPieceSize;
   struct TStreaming {
     const platform::TSocket& Socket;
     bool Streams;
     ~TStreaming() {
-      try {
-        if (Streams) {
-          Socket.SetUnsentLimit(0);
-          Socket.SetNoDelay(true);
-        }
-        Socket.SetBlocking(true);
-      } catch (const std::exception&) {
-      }
+      if (!Streams) return;
+      Socket.SetUnsentLimit(0);
+      Socket.SetNoDelay(true);
     }
   } streaming{socket, streams};
-  try {
-    socket.SetBlocking(false);
-    if (streams) {
-      socket.SetNoDelay(false);
-      socket.SetUnsentLimit(UnsentLimit);
-    }
-  } catch (const std::system_error& e) {
-    throw EIdSocketError(e.what());
+  if (streams) {
+    socket.SetNoDelay(false);
+    socket.SetUnsentLimit(UnsentLimit);
   }
   TControlChannelWatch control(AContext, AQueue);
   int piecesSinceLook = 0;
@@ -230,8 +252,8 @@ void WaitForData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, 
   }
 }
 
-// Takes the next piece of an upload into ABuffer; 0 when the client has closed the data connection.
-// The connection is read without waiting while it has bytes, with a look at the control connection
+// Takes the next piece of an upload; 0 when the client has closed the data connection. The
+// connection is read without waiting while it has bytes, with a look at the control connection
 // every few pieces; the wait for bytes, which watches the control connection too, comes only when
 // nothing has arrived. Over TLS the socket is not waited on first: bytes of a record may already sit
 // in the TLS layer, and a record that has only partly arrived must not block the session.
@@ -240,12 +262,26 @@ class TUploadReader {
   TUploadReader(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TControlChannelWatch& AControl)
       : FContext(AContext), FChannel(AChannel), FControl(AControl) {}
 
+  /// Receives the piece into ABuffer.
   size_t Read(char* ABuffer, size_t ASize) {
+    return Take(
+        [&](platform::TWatchFor& AWaitFor) { return FChannel.Connection().TryReceive(ABuffer, ASize, AWaitFor); });
+  }
+
+  /// Moves the piece from the plain, non-blocking socket into APipe.
+  size_t Fill(platform::TSplicePipe& APipe) {
+    return Take([&](platform::TWatchFor&) { return APipe.TryFill(FChannel.Connection().Handle()); });
+  }
+
+ private:
+  // ATryTake takes what has arrived without waiting, or gives nullopt and what to wait for.
+  template <typename TTryTake>
+  size_t Take(const TTryTake& ATryTake) {
     try {
       for (;;) {
         LookAtControlNowAndThen();
         platform::TWatchFor waitFor = platform::TWatchFor::Input;
-        if (const std::optional<size_t> count = FChannel.Connection().TryReceive(ABuffer, ASize, waitFor)) {
+        if (const std::optional<size_t> count = ATryTake(waitFor)) {
           ++FPieces;
           return *count;
         }
@@ -261,7 +297,6 @@ class TUploadReader {
     }
   }
 
- private:
   void LookAtControlNowAndThen() {
     CheckOpen(FChannel);
     if (FPieces < PiecesPerControlLook) return;
@@ -343,12 +378,23 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
     }
   } cutBack{stream};
 
+  TControlChannelWatch control(AContext, AQueue);
+  TUploadReader reader(AContext, AChannel, control);
+  if (AContext.FDataMode != dmDeflate && !AChannel.Connection().Secure()) {
+    // The bytes go from the socket into the file as they are, through a kernel pipe.
+    platform::TSplicePipe pipe(SplicePieceSize);
+    if (pipe.Open()) {
+      const TNonBlocking nonBlocking(AChannel.Connection().Socket());
+      while (reader.Fill(pipe) > 0) pipe.Drain(stream.Handle());
+      CheckOpen(AChannel);  // a stopped channel reads as an early end, which is no success
+      PollControlChannel(AContext, AQueue);
+      return;
+    }
+  }
   std::unique_ptr<TZInflater> inflater;
   if (AContext.FDataMode == dmDeflate) inflater = std::make_unique<TZInflater>(AContext.FZLibWindowBits);
   const TByteSink toFile = [&](const char* AData, size_t ASize) { stream.Write(AData, ASize); };
   std::vector<char> buffer(ReceiveBufferSize);
-  TControlChannelWatch control(AContext, AQueue);
-  TUploadReader reader(AContext, AChannel, control);
   for (;;) {
     const size_t count = reader.Read(buffer.data(), buffer.size());
     if (count == 0) break;
