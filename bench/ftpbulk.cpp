@@ -11,7 +11,14 @@
 //     --epsv             EPSV instead of PASV
 //     --allo             stor: announce the size with ALLO before STOR
 //     --file LOCAL       ceiling: a local file that a child process sendfile()s to the receive loop
-// Output, one line: "<op> <MB/s> <server CPU s per GiB> <bytes> <seconds>".
+//     ceiling only, how the child sends (to compare ways of sending; the defaults are the fastest
+//     found on loopback):
+//     --piece BYTES      bytes per sendfile (default 131072; 0: the whole file in one call)
+//     --blocking         the socket blocks (default: it does not, and poll waits for room)
+//     --nodelay          TCP_NODELAY (default: TCP fills whole segments)
+//     --unsent BYTES     TCP_NOTSENT_LOWAT (default: the host's, no limit)
+// Output, one line: "<op> <MB/s> <server CPU s per GiB> <bytes> <seconds>"; for ceiling the CPU
+// figure is the sending child's.
 // Measures only; it asserts nothing.
 
 #include <arpa/inet.h>
@@ -60,6 +67,10 @@ struct TOptions {
   int ServerPid = 0;
   bool Epsv = false;
   bool Allo = false;
+  int64_t Piece = 128 * 1024;
+  bool Blocking = false;
+  bool NoDelay = false;
+  int Unsent = 0;
 };
 
 [[noreturn]] void Fail(const std::string& AWhat) { throw std::runtime_error(AWhat); }
@@ -309,9 +320,9 @@ int RunTransfers(const TOptions& AOptions) {
 }
 
 // The client's own ceiling: a child process sendfile()s a local file over loopback TCP to the same
-// receive loop, with no server in between. It sends the fastest way measured on loopback: 128 KiB
-// pieces on a non-blocking socket, waiting only while the socket buffer is full (one sendfile of the
-// whole file took half as much processor time again and was slower).
+// receive loop, with no server in between. By default it sends the fastest way measured on
+// loopback: 128 KiB pieces on a non-blocking socket, waiting only while the socket buffer is full
+// (one blocking sendfile of the whole file took half as much processor time again and was slower).
 int RunCeiling(const TOptions& AOptions) {
   const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
@@ -326,11 +337,14 @@ int RunCeiling(const TOptions& AOptions) {
   const off_t size = lseek(file, 0, SEEK_END);
   const pid_t child = fork();
   if (child == 0) {
-    const int peer = accept4(listener, nullptr, nullptr, SOCK_NONBLOCK);
-    constexpr off_t Piece = 128 * 1024;
+    const int peer = accept4(listener, nullptr, nullptr, AOptions.Blocking ? 0 : SOCK_NONBLOCK);
+    const int on = 1;
+    if (AOptions.NoDelay) setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    if (AOptions.Unsent > 0) setsockopt(peer, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &AOptions.Unsent, sizeof AOptions.Unsent);
+    const off_t piece = AOptions.Piece > 0 ? static_cast<off_t>(AOptions.Piece) : size;
     off_t offset = 0;
     while (offset < size) {
-      const ssize_t sent = sendfile(peer, file, &offset, static_cast<size_t>(std::min(size - offset, Piece)));
+      const ssize_t sent = sendfile(peer, file, &offset, static_cast<size_t>(std::min(size - offset, piece)));
       if (sent > 0) continue;
       if (sent == 0 || (errno != EAGAIN && errno != EINTR)) _exit(1);
       pollfd room{peer, POLLOUT, 0};
@@ -365,6 +379,10 @@ TOptions ParseOptions(int argc, char** argv) {
       options.Allo = true;
       continue;
     }
+    if (name == "--blocking" || name == "--nodelay") {
+      (name == "--blocking" ? options.Blocking : options.NoDelay) = true;
+      continue;
+    }
     if (i + 1 >= argc) Fail("missing value of " + name);
     const std::string value = argv[++i];
     if (name == "--port")
@@ -385,6 +403,10 @@ TOptions ParseOptions(int argc, char** argv) {
       options.Sessions = std::max(1, std::atoi(value.c_str()));
     else if (name == "--server-pid")
       options.ServerPid = std::atoi(value.c_str());
+    else if (name == "--piece")
+      options.Piece = std::atoll(value.c_str());
+    else if (name == "--unsent")
+      options.Unsent = std::atoi(value.c_str());
     else
       Fail("unknown option " + name);
   }
