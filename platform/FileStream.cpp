@@ -7,6 +7,7 @@
 
 #include "platform/Files.h"
 #include "platform/OpenFiles.h"
+#include "platform/SystemError.h"
 
 #include <climits>
 #include <string>
@@ -14,8 +15,6 @@
 namespace kobix::platform {
 
 namespace {
-
-[[noreturn]] void ThrowLastError(const char* AWhat) { throw std::system_error(errno, std::generic_category(), AWhat); }
 
 int OpenFlags(TFileOpenMode AMode) {
   // O_NONBLOCK keeps a FIFO from blocking the session in open(); non-regular files are refused below.
@@ -106,25 +105,25 @@ void TFileStream::Unregister() {
 
 int64_t TFileStream::Size() const {
   struct stat st {};
-  if (fstat(FHandle, &st) != 0) ThrowLastError("fstat");
+  if (fstat(FHandle, &st) != 0) ThrowSystemError("fstat");
   return st.st_size;
 }
 
 int64_t TFileStream::Position() const {
   const off_t position = lseek(FHandle, 0, SEEK_CUR);
-  if (position < 0) ThrowLastError("lseek");
+  if (position < 0) ThrowSystemError("lseek");
   return position;
 }
 
 void TFileStream::Seek(int64_t APosition) {
-  if (lseek(FHandle, static_cast<off_t>(APosition), SEEK_SET) < 0) ThrowLastError("lseek");
+  if (lseek(FHandle, static_cast<off_t>(APosition), SEEK_SET) < 0) ThrowSystemError("lseek");
 }
 
 size_t TFileStream::Read(void* ABuffer, size_t ACount) {
   for (;;) {
     const ssize_t count = read(FHandle, ABuffer, ACount);
     if (count >= 0) return static_cast<size_t>(count);
-    if (errno != EINTR) ThrowLastError("read");
+    if (errno != EINTR) ThrowSystemError("read");
   }
 }
 
@@ -134,7 +133,7 @@ void TFileStream::Write(const void* ABuffer, size_t ACount) {
     const ssize_t count = write(FHandle, next, ACount);
     if (count < 0) {
       if (errno == EINTR) continue;
-      ThrowLastError("write");
+      ThrowSystemError("write");
     }
     next += count;
     ACount -= static_cast<size_t>(count);
@@ -142,7 +141,7 @@ void TFileStream::Write(const void* ABuffer, size_t ACount) {
 }
 
 void TFileStream::SetSize(int64_t ASize) {
-  if (ftruncate(FHandle, static_cast<off_t>(ASize)) != 0) ThrowLastError("ftruncate");
+  if (ftruncate(FHandle, static_cast<off_t>(ASize)) != 0) ThrowSystemError("ftruncate");
 }
 
 }  // namespace kobix::platform

@@ -1,4 +1,5 @@
 #include "platform/Socket.h"
+#include "platform/SystemError.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -19,10 +20,6 @@
 namespace kobix::platform {
 
 namespace {
-
-[[noreturn]] void ThrowSystemError(const char* AWhat) {
-  throw std::system_error(errno, std::generic_category(), AWhat);
-}
 
 int FamilyOf(TIPVersion AVersion) { return AVersion == TIPVersion::IPv6 ? AF_INET6 : AF_INET; }
 

@@ -4,18 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <system_error>
 #include <vector>
 
+#include "platform/SystemError.h"
+
 namespace kobix::platform {
-
-namespace {
-
-[[noreturn]] void ThrowError(int AError, const char* AWhat) {
-  throw std::system_error(AError, std::generic_category(), AWhat);
-}
-
-}  // namespace
 
 TSplicePipe::TEnds TSplicePipe::OpenEnds() {
   int ends[2];
@@ -30,7 +23,6 @@ TSplicePipe::TSplicePipe(TEnds AEnds, size_t ACapacity) : FRead(AEnds.Read), FWr
   const int capacity = fcntl(FWrite.Get(), F_SETPIPE_SZ, static_cast<int>(ACapacity));
   if (capacity < static_cast<int>(ACapacity)) return;
   FCapacity = static_cast<size_t>(capacity);
-  FOpen = true;
 }
 
 std::optional<size_t> TSplicePipe::TryFill(int ASocket) {
@@ -41,7 +33,7 @@ std::optional<size_t> TSplicePipe::TryFill(int ASocket) {
       return FHeld;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK) return std::nullopt;
-    if (errno != EINTR) ThrowError(errno, "splice");
+    if (errno != EINTR) ThrowSystemError("splice");
   }
 }
 
@@ -53,9 +45,9 @@ void TSplicePipe::Drain(int AFile) {
     } else if (written < 0 && errno == EINVAL) {
       FCopyOut = true;
     } else if (written == 0) {
-      ThrowError(EIO, "write");
+      ThrowSystemError("write", EIO);
     } else if (errno != EINTR) {
-      ThrowError(errno, "write");
+      ThrowSystemError("write");
     }
   }
   if (FHeld > 0) DrainByCopy(AFile);
@@ -69,9 +61,9 @@ void TSplicePipe::DrainByCopy(int AFile) {
     if (count > 0)
       taken += static_cast<size_t>(count);
     else if (count == 0)
-      ThrowError(EIO, "read");
+      ThrowSystemError("read", EIO);
     else if (errno != EINTR)
-      ThrowError(errno, "read");
+      ThrowSystemError("read");
   }
   for (size_t written = 0; written < taken;) {
     const ssize_t count = write(AFile, buffer.data() + written, taken - written);
@@ -79,7 +71,7 @@ void TSplicePipe::DrainByCopy(int AFile) {
       written += static_cast<size_t>(count);
       FHeld -= static_cast<size_t>(count);
     } else if (errno != EINTR) {
-      ThrowError(errno, "write");
+      ThrowSystemError("write");
     }
   }
 }

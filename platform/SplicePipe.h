@@ -17,7 +17,7 @@ class TSplicePipe {
   /// writes as usual.
   explicit TSplicePipe(size_t ACapacity);
 
-  bool Open() const { return FOpen; }
+  bool Open() const { return FCapacity > 0; }
   /// Moves what has arrived on the socket, which must not block, into the empty pipe: nullopt when
   /// nothing has arrived, 0 when the peer has closed its side. Throws std::system_error.
   std::optional<size_t> TryFill(int ASocket);
@@ -39,7 +39,6 @@ class TSplicePipe {
   TOwnedDescriptor FWrite;
   size_t FCapacity = 0;
   size_t FHeld = 0;
-  bool FOpen = false;
   bool FCopyOut = false;
 };
 

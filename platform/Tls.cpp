@@ -1,6 +1,7 @@
 #include "platform/Tls.h"
 
 #include "platform/Files.h"
+#include "platform/SystemError.h"
 
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -426,7 +427,7 @@ size_t TStreamSocket::TrySend(const void* AData, size_t ASize, TWatchFor& AWaitF
       AWaitFor = TWatchFor::Output;
       return 0;
     }
-    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "send");
+    if (errno != EINTR) ThrowSystemError("send");
   }
 }
 
@@ -439,7 +440,7 @@ std::optional<size_t> TStreamSocket::TryReceive(void* ABuffer, size_t ASize, TWa
       AWaitFor = TWatchFor::Input;
       return std::nullopt;
     }
-    if (errno != EINTR) throw std::system_error(errno, std::generic_category(), "recv");
+    if (errno != EINTR) ThrowSystemError("recv");
   }
 }
 
