@@ -31,16 +31,24 @@ void AnswerNextModal(std::function<void(QWidget&)> AAnswer, int ATurnsLeft = 100
   });
 }
 
+/// The modal window as the kind of window the test expects; a failure, and the window closed, when it
+/// is another kind.
+template <typename TModal>
+TModal* ModalAs(QWidget& AModal, const char* AKind) {
+  auto* modal = qobject_cast<TModal*>(&AModal);
+  if (!modal) {
+    ADD_FAILURE() << "not a " << AKind;
+    AModal.close();
+  }
+  return modal;
+}
+
 /// Checks the message box and presses AButton in it.
 std::function<void(QWidget&)> Press(QMessageBox::StandardButtons AButtons, QMessageBox::StandardButton AButton,
                                     const QString& AText, QWidget* AOwner) {
   return [=](QWidget& AModal) {
-    auto* box = qobject_cast<QMessageBox*>(&AModal);
-    if (!box) {
-      ADD_FAILURE() << "not a message box";
-      AModal.close();
-      return;
-    }
+    auto* box = ModalAs<QMessageBox>(AModal, "message box");
+    if (!box) return;
     EXPECT_EQ(box->windowTitle(), QStringLiteral("KOBIX Server"));
     EXPECT_EQ(box->text(), AText);
     EXPECT_EQ(box->standardButtons(), AButtons);
@@ -65,12 +73,8 @@ TEST(DesktopHostTest, MessageBoxesCarryTheProgramsCaptionAndTheirButtons) {
 TEST(DesktopHostTest, FolderChooserHasItsTitleAndACancelChoosesNothing) {
   QWidget owner;
   AnswerNextModal([&](QWidget& AModal) {
-    auto* chooser = qobject_cast<QFileDialog*>(&AModal);
-    if (!chooser) {
-      ADD_FAILURE() << "not a file dialog";
-      AModal.close();
-      return;
-    }
+    auto* chooser = ModalAs<QFileDialog>(AModal, "file dialog");
+    if (!chooser) return;
     EXPECT_EQ(chooser->windowTitle(), QStringLiteral("폴더를 선택하세요."));
     EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
     EXPECT_EQ(chooser->parentWidget(), &owner);
@@ -92,12 +96,8 @@ TEST(DesktopHostTest, FileChooserOpensAtTheGivenFileAndReturnsTheChosenOne) {
   for (const bool take : {true, false}) {
     SCOPED_TRACE(take ? "taken" : "cancelled");
     AnswerNextModal([&](QWidget& AModal) {
-      auto* chooser = qobject_cast<QFileDialog*>(&AModal);
-      if (!chooser) {
-        ADD_FAILURE() << "not a file dialog";
-        AModal.close();
-        return;
-      }
+      auto* chooser = ModalAs<QFileDialog>(AModal, "file dialog");
+      if (!chooser) return;
       EXPECT_EQ(chooser->windowTitle(), QStringLiteral("인증서 파일을 선택하세요."));
       EXPECT_EQ(chooser->fileMode(), QFileDialog::ExistingFile);
       EXPECT_EQ(chooser->parentWidget(), &owner);
