@@ -29,5 +29,5 @@ package=$out/kobix-server_${version}_$(dpkg --print-architecture).deb
 [ -f "$package" ] || { echo "no $package" >&2; exit 1; }
 echo "$package"
 if [ "${1:-}" = "--check" ]; then
-  lintian --pedantic --info --tag-display-limit 0 "$out"/kobix-server_"${version}"_*.changes
+  lintian --display-info --pedantic --info --tag-display-limit 0 "$out"/kobix-server_"${version}"_*.changes
 fi

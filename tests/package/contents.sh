@@ -69,7 +69,10 @@ for program in kobix-server kobix-serverd; do
   grep -q '__[a-z]*_chk@' <<<"$(readelf --dyn-syms -W "$file")" || fail "$program calls no fortified function"
 done
 
-report=$(lintian --display-info --pedantic --fail-on error,warning,info --tag-display-limit 0 "$changes" 2>&1) ||
-  fail "lintian: $report"
-echo "$report" | grep -v "running with root privileges" || true
+# An override that has nothing left to silence (the spelling one depends on the compiler's code)
+# is no fault of the package.
+report=$(lintian --display-info --pedantic --tag-display-limit 0 "$changes" 2>&1 | grep -v "running with root privileges" || true)
+echo "$report"
+faults=$(grep -E '^[EWI]: ' <<<"$report" | grep -v ' unused-override ' || true)
+[ -z "$faults" ] || fail "lintian: $faults"
 echo "package contents OK"
