@@ -156,7 +156,8 @@ int main(int argc, char** argv) {
 
   // Before the server starts a thread: the signals are then taken by Wait alone.
   platform::TSignalWait signals;
-  // What systemd is told (nothing without it); declared before the server, which it must outlive.
+  // What systemd is told (nothing without it); declared before the server so that it outlives the
+  // server's session threads, which count sessions through it.
   app::TServiceStatus serviceStatus;
 
   app::TActivityPrinter printer(stdout);
