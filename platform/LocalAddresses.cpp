@@ -70,7 +70,9 @@ std::vector<std::string> OrderLocalAddresses(const std::vector<TInterfaceAddress
 }
 
 std::vector<std::string> LocalIPv4Addresses() {
-  std::ifstream routes("/proc/net/route");
+  // Through /proc/self: a service that sees only its own processes in /proc (ProcSubset=pid)
+  // still has its network namespace's route table there.
+  std::ifstream routes("/proc/self/net/route");
   const std::string table((std::istreambuf_iterator<char>(routes)), std::istreambuf_iterator<char>());
   return OrderLocalAddresses(InterfaceAddresses(), DefaultRouteInterface(table));
 }

@@ -2,6 +2,7 @@
 
 #include "app/serverd/ActivityPrinter.h"
 #include "app/serverd/Options.h"
+#include "app/serverd/ServiceStatus.h"
 #include "ftp/server/Errors.h"
 #include "platform/SettingsStore.h"
 #include "platform/StopSignals.h"
@@ -155,9 +156,13 @@ int main(int argc, char** argv) {
 
   // Before the server starts a thread: the signals are then taken by Wait alone.
   platform::TSignalWait signals;
+  // What systemd is told (nothing without it); declared before the server so that it outlives the
+  // server's session threads, which count sessions through it.
+  app::TServiceStatus serviceStatus;
 
   app::TActivityPrinter printer(stdout);
   service::TFTPServer server;
+  serviceStatus.CountSessionsOf(server);
   try {
     settings::ApplyToServer(preference, server);
   } catch (const platform::ETlsError& e) {
@@ -179,7 +184,13 @@ int main(int argc, char** argv) {
     PrintConnectHint(printer, preference, server.BoundPort());
     PrintTlsHint(printer, preference, server);
   }
-  while (signals.Wait() == platform::TSignalWait::TSignal::sgReload) Reload(options, server, printer);
+  serviceStatus.Ready(server.BoundPort());
+  while (signals.Wait() == platform::TSignalWait::TSignal::sgReload) {
+    serviceStatus.Reloading();
+    Reload(options, server, printer);
+    serviceStatus.Ready(server.BoundPort());
+  }
+  serviceStatus.Stopping();
   server.StopServer();
   return 0;
 }
