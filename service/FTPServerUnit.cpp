@@ -192,6 +192,9 @@ void TFTPServer::BindEngineEvents() {
   FServer.OnDisconnect = [this](ftp::TIdContext& AContext) {
     if (OnDisconnect) OnDisconnect(*this, static_cast<ftp::TIdFTPServerContext&>(AContext));
   };
+  FServer.OnAfterUserLogin = [this](ftp::TIdFTPServerContext& AContext) {
+    if (OnLogin) OnLogin(*this, AContext);
+  };
   // Errors on connection threads and on the listener are swallowed, not logged.
   FServer.OnException = [](ftp::TIdContext&, const std::exception&) {};
   FServer.OnListenException = [](const std::exception&) {};

@@ -35,7 +35,7 @@ struct TFTPServerSettings : TFileHandlerSettings {
 
 /// The one object through which the application uses the FTP engine: it owns and configures the
 /// engine, serves the engine's file events from the virtual folders, and passes connect,
-/// disconnect, status and trace notifications on. Listeners are called on connection threads.
+/// disconnect, login, status and trace notifications on. Listeners are called on connection threads.
 class TFTPServer {
  public:
   using TLogEvent = std::function<void(TFTPServer&, const std::string& AText)>;
@@ -105,6 +105,8 @@ class TFTPServer {
   TConnectEvent OnConnect;
   TConnectEvent OnDisconnect;
   TStatusEvent OnStatus;
+  /// A session has logged in; its user name is the session's FUsername.
+  TConnectEvent OnLogin;
 
   /// The engine, for tests and for handlers that need it.
   ftp::TIdFTPServer& Engine() { return FServer; }
