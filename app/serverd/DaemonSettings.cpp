@@ -6,8 +6,7 @@
 #include "platform/UserFolders.h"
 
 #include <cstdio>
-#include <mutex>
-#include <stdexcept>
+#include <exception>
 
 namespace kobix::app {
 
