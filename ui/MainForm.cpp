@@ -1,7 +1,6 @@
 #include "ui/MainForm.h"
 
 #include "log/TraceParser.h"
-#include "settings/ApplyToServer.h"
 #include "ui/Application.h"
 #include "ui/LogListModel.h"
 #include "ui/UserListModel.h"
@@ -22,7 +21,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,18 +52,6 @@ constexpr TWebPage WebPages[] = {
 };
 constexpr const char* HelpAddress = "https://www.brantix.com/kobix/help/";
 
-// Holds the log store's lock for a scope (the store's lock is re-entrant).
-class TLogLock {
- public:
-  explicit TLogLock(const log::TServerLog& ALogs) : FLogs(ALogs) { FLogs.Lock(); }
-  ~TLogLock() { FLogs.Unlock(); }
-  TLogLock(const TLogLock&) = delete;
-  TLogLock& operator=(const TLogLock&) = delete;
-
- private:
-  const log::TServerLog& FLogs;
-};
-
 QIcon ButtonIcon(const QString& AName) {
   QIcon icon;
   icon.addFile(":/icons/" + AName + ".png", QSize(32, 32), QIcon::Normal);
@@ -92,8 +78,6 @@ void SetUpReportView(QTreeView& AView) {
   AView.header()->setSectionsMovable(false);
 }
 
-uint16_t PeerPort(ftp::TIdFTPServerContext& AContext) { return AContext.Connection().PeerAddress().Port; }
-
 }  // namespace
 
 TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::string>& AIPAddresses, QWidget* AParent)
@@ -110,21 +94,12 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   CreateLists();
   CreateStatusBar();
 
-  // The log comes first (it exists from the start, see the members), then the first view.
+  // The host with its log comes first, then the first view.
+  FHost = std::make_unique<host::TServerHost>();
+  FHost->OnLogEntry = [this](const log::TLogItemRef& AItem) { LogEntryAdded(AItem); };
+  FHost->OnSessionChanged = [this](host::TSessionChange AChange, uint16_t APort) { SessionChanged(AChange, APort); };
   FCurrentFilterPort = 65535;
   SetFilterPort(0);
-
-  FServer = std::make_unique<service::TFTPServer>();
-  FServer->OnConnect = [this](service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext) {
-    ServerConnect(ASender, AContext);
-  };
-  FServer->OnDisconnect = [this](service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext) {
-    ServerDisconnect(ASender, AContext);
-  };
-  FServer->OnLog = [this](service::TFTPServer& ASender, const std::string& AText) { ServerLog(ASender, AText); };
-  FServer->OnStatus = [this](service::TFTPServer& ASender, int AStatus, const std::string& AText) {
-    ServerStatus(ASender, AStatus, AText);
-  };
 
   UpdateUserRows();
   RefreshUserCount();
@@ -145,12 +120,9 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
 TMainForm::~TMainForm() {
   if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance()))
     application->SetExceptionHandler({});
-  // Stopping joins every connection thread, so nothing calls back into the window afterwards.
-  try {
-    FServer->StopServer();
-  } catch (const std::exception&) {
-  }
-  FServer.reset();
+  // The host stops the server, joining every connection thread, so nothing calls back into the
+  // window afterwards.
+  FHost.reset();
 }
 
 void TMainForm::CreateActions() {
@@ -276,7 +248,7 @@ void TMainForm::resizeEvent(QResizeEvent* AEvent) {
 }
 
 void TMainForm::UpdateActions() {
-  const bool active = FServer && FServer->Active();
+  const bool active = FHost && FHost->Active();
   FStartAction->setEnabled(!active);
   FStopAction->setEnabled(active);
 }
@@ -294,22 +266,14 @@ void TMainForm::RunGuarded(const std::function<void()>& AWork) {
 
 void TMainForm::StartServer() {
   RunGuarded([this] {
-    AddLogEntry(0, 0, "Starting KOBIX server.");
-    // A stored port that is no TCP port fails the start like a busy port.
-    ApplySettings();
-    // A port that cannot be bound raises out of here: the next line is then not written.
-    if (FServer->StartServer())
-      AddLogEntry(0, 0, "Server started successfully.");
-    else
-      AddLogEntry(0, 0, "Starting Server failed.(Choose another port)");
+    // The status bar shows the configured port, also one the server refuses.
+    const auto refresh = qScopeGuard([this] { RefreshPort(); });
+    FHost->Start(FPreference);
   });
 }
 
 void TMainForm::StopServer() {
-  RunGuarded([this] {
-    AddLogEntry(0, 0, "Stopping KOBIX server.");
-    FServer->StopServer();
-  });
+  RunGuarded([this] { FHost->Stop(); });
 }
 
 void TMainForm::ShowPreferences() {
@@ -333,22 +297,20 @@ void TMainForm::ShowAbout() {
 void TMainForm::ApplySettings() {
   // The status bar shows the configured port, also one the server refuses.
   const auto refresh = qScopeGuard([this] { RefreshPort(); });
-  // TLS stays off unless the settings turn it on; a certificate that cannot be used stops the
-  // start here, with the reason in the log.
-  settings::ApplyToServer(FPreference, *FServer);
-  if (!FServer->TlsFingerprint().empty())
-    AddLogEntry(0, 0, "TLS certificate SHA-256 fingerprint " + FServer->TlsFingerprint());
+  FHost->ApplySettings(FPreference);
 }
 
 QString TMainForm::FormatIPv4(uint32_t AAddress) { return QString::fromStdString(log::FormatIPv4(AAddress)); }
 
 void TMainForm::AddLogEntry(log::TIPAddress AIP, uint16_t APort, const std::string& AText) {
-  {
-    TLogLock lock(FLogs);
-    FPending.push_back(FLogs.AddLog(std::move(AIP), APort, AText));
-    // Entries beyond the capacity would only be trimmed from the view again.
-    if (FPending.size() > LogCapacity) FPending.erase(FPending.begin());
-  }
+  FHost->AddLogEntry(std::move(AIP), APort, AText);
+}
+
+// Under the log's lock, on the thread that stored the entry.
+void TMainForm::LogEntryAdded(const log::TLogItemRef& AItem) {
+  FPending.push_back(AItem);
+  // Entries beyond the capacity would only be trimmed from the view again.
+  if (FPending.size() > LogCapacity) FPending.erase(FPending.begin());
   QCoreApplication::postEvent(this, new QEvent(LogChangedMessage));
 }
 
@@ -356,8 +318,8 @@ void TMainForm::SetFilterPort(uint16_t APort) {
   if (APort == FCurrentFilterPort) return;
   log::TLogItemList items;
   {
-    TLogLock lock(FLogs);
-    items = APort == 0 ? FLogs.Clone() : FLogs.Items(APort);
+    const log::TServerLogLock lock(Logs());
+    items = APort == 0 ? Logs().Clone() : Logs().Items(APort);
     FPending.clear();
   }
   FCurrentFilterPort = APort;
@@ -370,27 +332,12 @@ void TMainForm::ApplicationException(const std::string& AMessage) {
   AddLogEntry(0, 0, "Server exception with \"" + AMessage + "\"");
 }
 
-// Both on the connection thread: the entry is there before the greeting, so every trace line of
-// the connection finds its address, also while the window's thread is busy, and it goes once the
-// session has ended. The window's thread only redraws the list.
-void TMainForm::ServerConnect(service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
-  const uint16_t port = PeerPort(AContext);
-  FPeerMap.Set(port, log::ParseIPAddress(AContext.Connection().PeerAddress().IP).value_or(log::TIPAddress()));
-  QCoreApplication::postEvent(this, new TClientChangedEvent(true, port));
+// On the connection thread, after the host has changed its peer map: the window's thread only
+// redraws the list. A login changes nothing the list shows.
+void TMainForm::SessionChanged(host::TSessionChange AChange, uint16_t APort) {
+  if (AChange == host::TSessionChange::scLoggedIn) return;
+  QCoreApplication::postEvent(this, new TClientChangedEvent(AChange == host::TSessionChange::scConnected, APort));
 }
-
-void TMainForm::ServerDisconnect(service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
-  const uint16_t port = PeerPort(AContext);
-  FPeerMap.Remove(port);
-  QCoreApplication::postEvent(this, new TClientChangedEvent(false, port));
-}
-
-void TMainForm::ServerLog(service::TFTPServer&, const std::string& AText) {
-  const auto entry = log::ParseTraceLine(AText, [this](uint16_t APort) { return FPeerMap.Find(APort); });
-  if (entry) AddLogEntry(entry->IP, entry->Port, entry->Text);
-}
-
-void TMainForm::ServerStatus(service::TFTPServer&, int, const std::string& AText) { AddLogEntry(0, 0, AText); }
 
 void TMainForm::customEvent(QEvent* AEvent) {
   if (AEvent->type() == ClientChangedMessage) {
@@ -417,7 +364,7 @@ void TMainForm::UpdateUserRows() {
   const std::optional<uint16_t> selectedPort =
       selected.isEmpty() ? std::nullopt : std::optional<uint16_t>(FUsers->PortOfRow(selected.front().row()));
   FUpdatingUsers = true;
-  FUsers->Update(FPeerMap.Entries());
+  FUsers->Update(FHost->Sessions());
   const int row = selectedPort ? FUsers->RowOfPort(*selectedPort) : -1;
   if (row < 0)
     selection.clear();
@@ -429,7 +376,7 @@ void TMainForm::UpdateUserRows() {
 void TMainForm::LogChanged() {
   log::TLogItemList fresh;
   {
-    TLogLock lock(FLogs);
+    const log::TServerLogLock lock(Logs());
     fresh.swap(FPending);
   }
   if (FCurrentFilterPort != 0)

@@ -18,10 +18,9 @@ TServiceStatus::~TServiceStatus() {
   FSender.join();
 }
 
-void TServiceStatus::CountSessionsOf(service::TFTPServer& AServer) {
+void TServiceStatus::CountSessionsOf(host::TServerHost& AHost) {
   if (!FListens) return;
-  AServer.OnConnect = [this](service::TFTPServer&, ftp::TIdFTPServerContext&) { SessionsChanged(+1); };
-  AServer.OnDisconnect = [this](service::TFTPServer&, ftp::TIdFTPServerContext&) { SessionsChanged(-1); };
+  AHost.OnSessionChanged = [this, &AHost](host::TSessionChange, uint16_t) { SessionsChanged(AHost.SessionCount()); };
 }
 
 void TServiceStatus::Ready(uint16_t APort) {
@@ -43,10 +42,10 @@ void TServiceStatus::Stopping() {
   if (FListens) platform::NotifyServiceStopping();
 }
 
-void TServiceStatus::SessionsChanged(int ADelta) {
+void TServiceStatus::SessionsChanged(std::size_t ACount) {
   {
     std::lock_guard lock(FLock);
-    FSessions += ADelta;
+    FSessions = ACount;
     FChanged = true;
   }
   FWake.notify_one();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "service/FTPServerUnit.h"
+#include "host/ServerHost.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -25,9 +25,9 @@ class TServiceStatus {
   TServiceStatus(const TServiceStatus&) = delete;
   TServiceStatus& operator=(const TServiceStatus&) = delete;
 
-  /// Counts the sessions of AServer from now on, through its connect and disconnect events. The
-  /// server must not outlive this object.
-  void CountSessionsOf(service::TFTPServer& AServer);
+  /// Follows the number of sessions of AHost from now on, through its session notifications. The
+  /// host must not outlive this object.
+  void CountSessionsOf(host::TServerHost& AHost);
   /// The server listens on APort: ready, at start and again after a reload.
   void Ready(uint16_t APort);
   /// The settings are being read again; Ready follows.
@@ -36,7 +36,7 @@ class TServiceStatus {
   void Stopping();
 
  private:
-  void SessionsChanged(int ADelta);
+  void SessionsChanged(std::size_t ACount);
   std::string StatusText() const;
   void SendStatusLines();
 
@@ -44,7 +44,7 @@ class TServiceStatus {
   std::mutex FLock;  // guards the fields below
   std::condition_variable FWake;
   uint16_t FPort = 0;  // 0 until ready: no status line before
-  int FSessions = 0;
+  std::size_t FSessions = 0;
   bool FChanged = false;
   bool FStop = false;
   std::thread FSender;  // started last, joined first

@@ -47,6 +47,7 @@ void AcceptLogin(TIdCommand& ACommand, TIdFTPServerContext& AContext, const std:
   AContext.FPassword = APassword;
   AContext.FPasswordAttempts = 0;
   ACommand.Reply.SetReply(230, AText);
+  if (const auto& loggedIn = AContext.FTPServer().OnAfterUserLogin) loggedIn(AContext);
 }
 
 }  // namespace

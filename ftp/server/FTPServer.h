@@ -60,6 +60,7 @@ class TIdFTPServer : public TIdCmdTCPServer {
       std::function<void(TIdFTPServerContext&, std::string& VIP, uint16_t& VPort, platform::TIPVersion AIPVersion)>;
   using TOnAddressBannedEvent = std::function<void(const std::string& AIP, int AFailures, int AMinutes)>;
   using TOnStatEvent = std::function<void(TIdFTPServerContext&, std::vector<std::string>& AStatusInfo)>;
+  using TOnAfterUserLoginEvent = std::function<void(TIdFTPServerContext&)>;
 
   TIdFTPServer();
   ~TIdFTPServer() override;
@@ -118,6 +119,9 @@ class TIdFTPServer : public TIdCmdTCPServer {
   /// An address has just been banned; raised on the session thread of its last wrong password.
   TOnAddressBannedEvent OnAddressBanned;
   TOnStatEvent OnStat;
+  /// A session has just logged in (with the account or anonymously), before its 230 reply is sent;
+  /// raised on the session's thread.
+  TOnAfterUserLoginEvent OnAfterUserLogin;
 
   /// Explicit TLS; safe to change while sessions run (each new session takes a copy).
   void SetTLS(TIdTLSSettings ASettings);

@@ -1,4 +1,4 @@
-#include "settings/ApplyToServer.h"
+#include "host/ApplyToServer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,11 +6,11 @@
 
 // The one copy of the settings into the server that both programs make before a start.
 
-namespace kobix::settings {
+namespace kobix::host {
 namespace {
 
-TPreference Sample(int APort) {
-  TPreference preference;
+settings::TPreference Sample(int APort) {
+  settings::TPreference preference;
   preference.FAllowAnonymous = true;
   preference.FGreetingMessage = "Hi";
   preference.FUsername = "me";
@@ -61,4 +61,4 @@ TEST(ApplyToServerTest, APortThatIsNoTcpPortIsRefusedAfterTheRestIsCopied) {
 }
 
 }  // namespace
-}  // namespace kobix::settings
+}  // namespace kobix::host

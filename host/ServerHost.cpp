@@ -1,0 +1,107 @@
+#include "host/ServerHost.h"
+
+#include "host/ApplyToServer.h"
+#include "log/TraceParser.h"
+
+#include <exception>
+
+namespace kobix::host {
+
+namespace {
+
+uint16_t PeerPort(ftp::TIdFTPServerContext& AContext) { return AContext.Connection().PeerAddress().Port; }
+
+}  // namespace
+
+TServerHost::TServerHost() {
+  FServer.OnConnect = [this](service::TFTPServer&, ftp::TIdFTPServerContext& AContext) { SessionConnected(AContext); };
+  FServer.OnLogin = [this](service::TFTPServer&, ftp::TIdFTPServerContext& AContext) { SessionLoggedIn(AContext); };
+  FServer.OnDisconnect = [this](service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
+    SessionDisconnected(AContext);
+  };
+  FServer.OnLog = [this](service::TFTPServer&, const std::string& AText) { TraceLine(AText); };
+  // Status texts are kept whole, with no client, even one that looks like a trace line.
+  FServer.OnStatus = [this](service::TFTPServer&, int, const std::string& AText) { AddLogEntry(0, 0, AText); };
+}
+
+TServerHost::~TServerHost() {
+  // Stopping joins every connection thread, so nothing calls back afterwards.
+  try {
+    FServer.StopServer();
+  } catch (const std::exception&) {
+  }
+}
+
+void TServerHost::ApplySettings(const settings::TPreference& APreference) {
+  // TLS stays off unless the settings turn it on; a certificate that cannot be used stops here,
+  // with the reason raised to the caller.
+  ApplyToServer(APreference, FServer);
+  if (const std::string fingerprint = FServer.TlsFingerprint(); !fingerprint.empty())
+    AddLogEntry(0, 0, "TLS certificate SHA-256 fingerprint " + fingerprint);
+}
+
+bool TServerHost::Start(const settings::TPreference& APreference) {
+  AddLogEntry(0, 0, "Starting KOBIX server.");
+  // A stored port that is no TCP port fails the start like a busy port.
+  ApplySettings(APreference);
+  // A port that cannot be bound raises out of here: the next line is then not written.
+  if (!FServer.StartServer()) {
+    AddLogEntry(0, 0, "Starting Server failed.(Choose another port)");
+    return false;
+  }
+  AddLogEntry(0, 0, "Server started successfully.");
+  Tell(THostState::hsListening);
+  return true;
+}
+
+void TServerHost::Stop() {
+  if (!FServer.Active()) return;
+  AddLogEntry(0, 0, "Stopping KOBIX server.");
+  Tell(THostState::hsStopping);
+  FServer.StopServer();
+  Tell(THostState::hsStopped);
+}
+
+void TServerHost::AddLogEntry(log::TIPAddress AIP, uint16_t APort, const std::string& AText) {
+  const log::TServerLogLock lock(FLogs);
+  const log::TLogItemRef item = FLogs.AddLog(std::move(AIP), APort, AText);
+  if (OnLogEntry) OnLogEntry(item);
+}
+
+// On the connection's thread: the entry is there before the greeting, so every trace line of the
+// connection finds its address, also while the program's own thread is busy, and it goes once the
+// session has ended.
+void TServerHost::SessionConnected(ftp::TIdFTPServerContext& AContext) {
+  const uint16_t port = PeerPort(AContext);
+  FPeerMap.Set(port, log::ParseIPAddress(AContext.Connection().PeerAddress().IP).value_or(log::TIPAddress()));
+  Tell(TSessionChange::scConnected, port);
+}
+
+// On the session's own thread, the one thread that may read its record.
+void TServerHost::SessionLoggedIn(ftp::TIdFTPServerContext& AContext) {
+  const uint16_t port = PeerPort(AContext);
+  FPeerMap.SetUserName(port, AContext.FUsername);
+  Tell(TSessionChange::scLoggedIn, port);
+}
+
+void TServerHost::SessionDisconnected(ftp::TIdFTPServerContext& AContext) {
+  const uint16_t port = PeerPort(AContext);
+  FPeerMap.Remove(port);
+  Tell(TSessionChange::scDisconnected, port);
+}
+
+void TServerHost::TraceLine(const std::string& AText) {
+  if (OnTrace) OnTrace(AText);
+  const auto entry = log::ParseTraceLine(AText, [this](uint16_t APort) { return FPeerMap.Find(APort); });
+  if (entry) AddLogEntry(entry->IP, entry->Port, entry->Text);
+}
+
+void TServerHost::Tell(TSessionChange AChange, uint16_t APort) const {
+  if (OnSessionChanged) OnSessionChanged(AChange, APort);
+}
+
+void TServerHost::Tell(THostState AState) const {
+  if (OnStateChanged) OnStateChanged(AState);
+}
+
+}  // namespace kobix::host

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "host/PeerMap.h"
+#include "host/Session.h"
+#include "log/IPAddress.h"
+#include "log/ServerLogUnit.h"
+#include "service/FTPServerUnit.h"
+#include "settings/PreferenceUnit.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace kobix::host {
+
+/// What happened to a session.
+enum class TSessionChange { scConnected, scLoggedIn, scDisconnected };
+
+/// Where the server is in its life, as the programs report it.
+enum class THostState { hsListening, hsStopping, hsStopped };
+
+/// The server as both programs run it, without a window: it owns the FTP service, the activity log
+/// and the peer map, copies a whole settings record into the service at once, turns the service's
+/// trace lines into log entries of the clients it knows, and tells the program that shows it what
+/// changed. Start, Stop and ApplySettings run on the owner's thread.
+///
+/// The notifications are called on the thread where the change happened, mostly a connection
+/// thread: a listener must not block, and must hand what it shows to its own thread (the window
+/// posts itself events). Set them before the first Start and leave them while the server runs.
+class TServerHost {
+ public:
+  static constexpr std::size_t LogCapacity = 1000;
+
+  /// An entry has been stored. Called under the log's lock (TServerLogLock), so that a listener
+  /// keeping the entries it has not shown yet can tell them apart from a snapshot of the log taken
+  /// under the same lock on its own thread.
+  std::function<void(const log::TLogItemRef& AItem)> OnLogEntry;
+  /// A session connected, logged in or left, known by its remote port; the peer map already shows
+  /// the change (Sessions, SessionCount).
+  std::function<void(TSessionChange AChange, uint16_t APort)> OnSessionChanged;
+  /// Every trace text of a control connection as the service hands it on, before it is parsed
+  /// (the daemon prints them); one at a time, under the service's trace lock.
+  std::function<void(const std::string& AText)> OnTrace;
+  /// The server listens (on BoundPort), is about to stop, or has stopped; on the owner's thread.
+  std::function<void(THostState AState)> OnStateChanged;
+
+  TServerHost();
+  /// Stops the server quietly; no notification comes after it.
+  ~TServerHost();
+  TServerHost(const TServerHost&) = delete;
+  TServerHost& operator=(const TServerHost&) = delete;
+
+  /// Copies the settings record into the service as one value, then TLS (see ApplyToServer, whose
+  /// errors it raises); logs the certificate's fingerprint when TLS is on. Also while the server
+  /// runs; a new port takes effect at the next start.
+  void ApplySettings(const settings::TPreference& APreference);
+  /// Logs "Starting KOBIX server.", applies the settings and starts listening, then logs
+  /// "Server started successfully." or "Starting Server failed.(Choose another port)". A settings
+  /// error or a port that cannot be bound is raised to the caller, and the server stays stopped.
+  bool Start(const settings::TPreference& APreference);
+  /// While the server runs: logs "Stopping KOBIX server." and stops it, closing every session.
+  void Stop();
+  bool Active() const { return FServer.Active(); }
+  /// The port actually listened on (differs from the configured one when that is 0).
+  uint16_t BoundPort() const { return FServer.BoundPort(); }
+
+  /// Stores an entry in the activity log and tells OnLogEntry. Callable from any thread.
+  void AddLogEntry(log::TIPAddress AIP, uint16_t APort, const std::string& AText);
+
+  /// The connected sessions, in the order they arrived.
+  std::vector<TSession> Sessions() const { return FPeerMap.Entries(); }
+  std::size_t SessionCount() const { return FPeerMap.Count(); }
+
+  service::TFTPServer& Server() { return FServer; }
+  const service::TFTPServer& Server() const { return FServer; }
+  log::TServerLog& Logs() { return FLogs; }
+  const TPeerMap& PeerMap() const { return FPeerMap; }
+
+ private:
+  void SessionConnected(ftp::TIdFTPServerContext& AContext);
+  void SessionLoggedIn(ftp::TIdFTPServerContext& AContext);
+  void SessionDisconnected(ftp::TIdFTPServerContext& AContext);
+  void TraceLine(const std::string& AText);
+  void Tell(TSessionChange AChange, uint16_t APort) const;
+  void Tell(THostState AState) const;
+
+  log::TServerLog FLogs{LogCapacity};
+  TPeerMap FPeerMap;
+  // Declared last, so destroyed first: its stop joins every connection thread while the log, the
+  // peer map and the notifications, which those threads use, still exist.
+  service::TFTPServer FServer;
+};
+
+}  // namespace kobix::host
