@@ -119,14 +119,18 @@ void CommandPORT(TIdCommand& ACommand) {
     return DenyDataPort(ACommand, 522, Format(RSFTPNetProtNotSup, "(2)"));
   context.FPASV = false;
 
+  // Six numbers from 0 to 255, the last two a port that is not 0; anything else is refused before
+  // it could arm a channel.
   std::string rest = ACommand.UnparsedParams;
-  std::string fields[6];
-  for (std::string& field : fields) field = Fetch(rest, ',');
-  const std::string address = fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
-  const int64_t port = int64_t{StrToInt(fields[4])} * 256 + StrToInt(fields[5]);
-
-  if (port < 0 || port > HighestPort)
-    return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
+  int32_t bytes[6] = {};
+  for (int32_t& byte : bytes)
+    if (!TryStrToInt(Fetch(rest, ','), byte) || byte < 0 || byte > 255)
+      return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
+  if (!rest.empty()) return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
+  const std::string address = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
+                              std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
+  const int64_t port = int64_t{bytes[4]} * 256 + bytes[5];
+  if (port == 0) return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
   if (security.NoReservedRangePORT && ReservedPort(port)) return DenyDataPort(ACommand, 504, RSFTPPORTRange);
   if (security.RequirePORTFromSameIP && address != context.Connection().PeerAddress().IP)
     return DenyDataPort(ACommand, 504, RSFTPDataPortSameIP);
@@ -158,9 +162,9 @@ void CommandEPRT(TIdCommand& ACommand) {
     return DenyDataPort(ACommand, 522, std::string(RSFTPNetProtMismatch) + VersionHint(controlVersion));
   if (port < 0 || port > HighestPort)
     return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
-  if (port == 0) return DenyDataPort(ACommand, 500, RSFTPInvalidPort, false);
+  if (port == 0) return DenyDataPort(ACommand, 501, RSFTPInvalidPort, false);
+  if (!platform::IsAddressText(address, requested)) return DenyDataPort(ACommand, 501, RSFTPInvalidIP);
   if (security.NoReservedRangePORT && ReservedPort(port)) return DenyDataPort(ACommand, 504, RSFTPPORTRange);
-  if (address.empty()) return DenyDataPort(ACommand, 500, RSFTPInvalidIP);
   if (security.RequirePORTFromSameIP && !SamePeerAddress(address, context.Connection().PeerAddress()))
     return DenyDataPort(ACommand, 504, RSFTPDataPortSameIP);
   ArmActiveChannel(ACommand, address, static_cast<uint16_t>(port), controlVersion);
