@@ -89,7 +89,8 @@ void TFTPServer::SetGreetingMessage(std::string AText) {
 }
 
 std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile,
-                               bool AClearAnonymous, bool AAllowFreshDataSessions, const std::string& AFolder) {
+                               bool AClearAnonymous, bool AAllowFreshDataSessions, const std::string& AFolder,
+                               bool AStrictDataSessions) {
   if (AMode != 1 && AMode != 2) {
     FServer.SetTLS({});
     std::lock_guard lock(FTlsLock);
@@ -98,8 +99,8 @@ std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const st
   }
   const platform::TTlsFiles files = platform::ResolveTlsFiles(ACertFile, AKeyFile, AFolder);
   auto context = platform::TTlsContext::FromFiles(files.CertFile, files.KeyFile);
-  FServer.SetTLS(
-      {AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous, AAllowFreshDataSessions});
+  FServer.SetTLS({AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous,
+                  AAllowFreshDataSessions, AStrictDataSessions});
   std::lock_guard lock(FTlsLock);
   FTlsFingerprint = context->Fingerprint();
   return FTlsFingerprint;
@@ -122,6 +123,14 @@ void TFTPServer::SetShowSystemFiles(bool AValue) {
   UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.ShowSystemFiles = AValue; });
 }
 
+void TFTPServer::SetRecursiveDelete(bool AValue) {
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.RecursiveDelete = AValue; });
+}
+
+void TFTPServer::SetOutsideLinkDetails(bool AValue) {
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.OutsideLinkDetails = AValue; });
+}
+
 void TFTPServer::SetPort(uint16_t AValue) {
   for (auto& binding : FServer.Bindings()) binding.Port = AValue;
 }
@@ -133,6 +142,9 @@ void TFTPServer::SetNetworkOptions(const TNetworkOptions& AValue) {
   platform::TOpenFiles::Instance().SetSharedReads(AValue.SharedReads);
   FServer.IdleTimeout = std::clamp(AValue.IdleTimeout, 0, MaxTimeoutSeconds);
   FServer.LoginTimeout = std::clamp(AValue.LoginTimeout, 0, MaxTimeoutSeconds);
+  FServer.StallTimeout = std::clamp(AValue.StallTimeout, 0, MaxTimeoutSeconds);
+  FServer.MaxConnectionReplyCode = AValue.UserLimitReplyCode == 300 ? 300 : 421;
+  FServer.ListenQueue = std::max(AValue.ListenBacklog, 0);
   FServer.MaxConnectionsPerAddress = std::max(AValue.MaxPerAddress, 0);
   const bool ban = AValue.BanAfter > 0 && AValue.BanMinutes > 0;
   FServer.LoginBan.Minutes = ban ? AValue.BanMinutes : 0;
@@ -187,6 +199,26 @@ void TFTPServer::BindEngineEvents() {
                "Address " + AIP + " is refused for " + std::to_string(AMinutes) + " minutes after " +
                    std::to_string(AFailures) + " failed logins.");
   };
+  FServer.OnConnectionRefused = [this](const std::string& AIP, ftp::TIdConnectRefusal AReason, int AHeldBack) {
+    if (OnStatus) OnStatus(*this, 0, RefusalNote(AIP, AReason, AHeldBack));
+  };
+}
+
+// One line for the log about refused connections from one address.
+std::string TFTPServer::RefusalNote(const std::string& AIP, ftp::TIdConnectRefusal AReason, int AHeldBack) const {
+  std::string text = "Refused a connection from " + AIP + ": ";
+  switch (AReason) {
+    case ftp::TIdConnectRefusal::UserLimit:
+      text += "the limit of " + std::to_string(FServer.MaxConnections.load()) + " users is reached.";
+      break;
+    case ftp::TIdConnectRefusal::AddressLimit:
+      text += "the limit of " + std::to_string(FServer.MaxConnectionsPerAddress.load()) +
+              " connections from one address is reached.";
+      break;
+    case ftp::TIdConnectRefusal::Banned: text += "the address is banned after failed logins."; break;
+  }
+  if (AHeldBack > 0) text += " " + std::to_string(AHeldBack) + " more refused since the last note.";
+  return text;
 }
 
 // The address a session's passive replies announce, looked up once when it starts: none (the
