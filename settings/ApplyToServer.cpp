@@ -25,10 +25,13 @@ void ApplyToServer(const TPreference& APreference, service::TFTPServer& AServer)
   AServer.SetReadOnly(APreference.FReadOnly);
   AServer.SetShowHiddenFiles(APreference.FShowHiddenFiles);
   AServer.SetShowSystemFiles(APreference.FShowSystemFiles);
+  AServer.SetRecursiveDelete(APreference.FRecursiveDelete);
+  AServer.SetOutsideLinkDetails(APreference.FOutsideLinkDetails);
   AServer.SetNetworkOptions(APreference.NetworkOptions());
   AServer.SetAliases(APreference.FDirList);
   AServer.SetTls(APreference.FTlsMode, APreference.FTlsCertFile, APreference.FTlsKeyFile,
-                 APreference.FTlsClearAnonymous, APreference.FTlsAllowFreshDataSessions, platform::SettingsFolder());
+                 APreference.FTlsClearAnonymous, APreference.FTlsAllowFreshDataSessions, platform::SettingsFolder(),
+                 APreference.FTlsStrictDataSessions);
   if (!portFits)
     throw std::out_of_range("Port " + std::to_string(APreference.FPort) + " is not a TCP port (0 to 65535).");
 }

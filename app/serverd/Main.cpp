@@ -33,6 +33,10 @@ void PrintConnectHint(app::TActivityPrinter& APrinter, const settings::TPreferen
     APrinter.PrintLine("Log in as anonymous (any e-mail address as password).");
   else
     APrinter.PrintLine("Log in as " + APreference.FUsername + ".");
+  // Shown this once: the password is stored (encrypted) and kept by every later start.
+  if (APreference.FPasswordMade)
+    APrinter.PrintLine("This first start made the password " + APreference.FPassword + " for the account " +
+                       APreference.FUsername + " and stored it; set your own with --password-env and --save.");
   for (const auto& folder : APreference.FDirList)
     APrinter.PrintLine("Serving /" + folder.Alias + " from " + folder.Path);
   APrinter.PrintLine(APreference.FReadOnly ? "Clients may only read." : "Clients may read and write.");
@@ -164,8 +168,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "kobix-serverd: TLS: %s\n", e.what());
     return 1;
   }
-  if (!options.Quiet)
+  if (!options.Quiet) {
     server.OnLog = [&printer](service::TFTPServer&, const std::string& AText) { printer.PrintTrace(AText); };
+    server.OnStatus = [&printer](service::TFTPServer&, int, const std::string& AText) {
+      std::lock_guard printing(printer.Lock());
+      printer.PrintLine(AText);
+    };
+  }
   {
     std::lock_guard startUp(printer.Lock());
     try {
