@@ -8,6 +8,7 @@
 #include "platform/HostNames.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kobix::ftp {
 
@@ -120,15 +121,17 @@ void CommandPORT(TIdCommand& ACommand) {
   context.FPASV = false;
 
   // Six numbers from 0 to 255, the last two a port that is not 0; anything else is refused before
-  // it could arm a channel.
+  // it could arm a channel. The address keeps the client's own spelling of its numbers.
   std::string rest = ACommand.UnparsedParams;
+  std::string fields[6];
   int32_t bytes[6] = {};
-  for (int32_t& byte : bytes)
-    if (!TryStrToInt(Fetch(rest, ','), byte) || byte < 0 || byte > 255)
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    fields[i] = Fetch(rest, ',');
+    if (!TryStrToInt(fields[i], bytes[i]) || bytes[i] < 0 || bytes[i] > 255)
       return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
+  }
   if (!rest.empty()) return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
-  const std::string address = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
-                              std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
+  const std::string address = fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
   const int64_t port = int64_t{bytes[4]} * 256 + bytes[5];
   if (port == 0) return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
   if (security.NoReservedRangePORT && ReservedPort(port)) return DenyDataPort(ACommand, 504, RSFTPPORTRange);
