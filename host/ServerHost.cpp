@@ -21,7 +21,10 @@ TServerHost::TServerHost() {
   };
   FServer.OnLog = [this](service::TFTPServer&, const std::string& AText) { TraceLine(AText); };
   // Status texts are kept whole, with no client, even one that looks like a trace line.
-  FServer.OnStatus = [this](service::TFTPServer&, int, const std::string& AText) { AddLogEntry(0, 0, AText); };
+  FServer.OnStatus = [this](service::TFTPServer&, int, const std::string& AText) {
+    AddLogEntry(0, 0, AText);
+    if (OnStatus) OnStatus(AText);
+  };
 }
 
 TServerHost::~TServerHost() {

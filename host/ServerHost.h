@@ -43,6 +43,9 @@ class TServerHost {
   /// Every trace text of a control connection as the service hands it on, before it is parsed
   /// (the daemon prints them); one at a time, under the service's trace lock.
   std::function<void(const std::string& AText)> OnTrace;
+  /// A status text of the service (a refused or banned connection), already stored in the log
+  /// without a client; on the thread that raised it.
+  std::function<void(const std::string& AText)> OnStatus;
   /// The server listens (on BoundPort), is about to stop, or has stopped; on the owner's thread.
   std::function<void(THostState AState)> OnStateChanged;
 

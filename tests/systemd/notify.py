@@ -115,7 +115,7 @@ def refused_is_no_session():
         first, _ = greeting(port)
         expect_sessions(listener, 1)
         refused, reply = greeting(port)
-        assert reply.startswith("300 "), reply
+        assert reply.startswith("421 "), reply
         refused.close()
         late = listener.next(timeout=3 * MIN_INTERVAL)
         assert late is None, f"a refused connection changed the status: {late!r}"
