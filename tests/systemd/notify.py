@@ -148,6 +148,7 @@ def one_session_output(notify_socket):
             time.sleep(0.05)
         assert daemon.stop(signal.SIGTERM) == 0
         output = daemon.output().replace(daemon.served, "SERVED").replace(f":{port}", ":PORT")
+        output = re.sub(r"made the password \S+ ", "made the password PASSWORD ", output)
         return re.sub(r"127\.0\.0\.1:\d+ ", "127.0.0.1:P ", output)
     finally:
         daemon.kill()
