@@ -9,10 +9,11 @@ set -euo pipefail
 # Korean texts and a Korean font.
 run_packages=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev nlohmann-json3-dev qt6-base-dev qt6-translations-l10n
   fonts-nanum)
-# Testing: the test frameworks, the FTP clients the tests talk to, a private X server, the fuzz
-# tool chain, and the tools that build and check the Debian package.
-test_packages=(libgtest-dev libgmock-dev curl lftp wget ftp python3 openssl xvfb xauth x11-utils clang libclang-rt-14-dev
-  dpkg-dev lintian desktop-file-utils appstream libcap2-bin)
+# Testing: the test frameworks, the FTP clients the tests talk to (GNOME's gio with its FTP backend
+# and a private D-Bus session for it), a private X server, the fuzz tool chain, and the tools that
+# build and check the Debian package.
+test_packages=(libgtest-dev libgmock-dev curl lftp wget ftp python3 openssl rclone gvfs-backends libglib2.0-bin dbus aria2
+  ncftp tnftp xvfb xauth x11-utils clang libclang-rt-14-dev dpkg-dev lintian desktop-file-utils appstream libcap2-bin)
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
