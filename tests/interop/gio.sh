@@ -81,8 +81,9 @@ gio_jobs() {
   expect "unmount" timeout 30 gio mount -u "$uri/"
   return $FAILED
 }
-export -f gio_jobs ok fail expect same_file same_tree
-export LIB="$(cd "$(dirname "$0")" && pwd)/lib" WORK PORT G
+export -f gio_jobs
+LIB="$(cd "$(dirname "$0")" && pwd)/lib"
+export LIB WORK PORT G
 
 HOME="$WORK/home" timeout 180 dbus-run-session -- bash -c gio_jobs 2>"$WORK/session.err"
 status=$?

@@ -121,7 +121,7 @@ export RCLONE_FTP_PORT=$PORT
 # Three connections hold the three slots of a first start; the fourth is refused at once with 421,
 # the reply clients retry (a 3xx reply is not a refusal, and rclone gives up on it).
 exec 5<>"/dev/tcp/127.0.0.1/$PORT" 6<>"/dev/tcp/127.0.0.1/$PORT" 7<>"/dev/tcp/127.0.0.1/$PORT"
-for fd in 5 6 7; do read -r -t 10 line <&$fd; done
+for fd in 5 6 7; do read -r -t 10 _ <&$fd; done
 exec 8<>"/dev/tcp/127.0.0.1/$PORT"
 reply=
 read -r -t 10 reply <&8
@@ -157,7 +157,7 @@ start_serverd rclone-secret --max-users 16 --tls require --tls-cert "$PKI/server
 export RCLONE_FTP_PORT=$PORT RCLONE_FTP_EXPLICIT_TLS=true SSL_CERT_FILE="$PKI/ca.pem"
 # rclone's control connections share one TLS session cache, so a data connection may resume the
 # session of a sibling control connection of the same login; every one of them must be served.
-tls_errors() { echo "$(grep -c '522' "$WORK/rclone.out") replies 522"; }
+tls_errors() { echo "$(grep -c '\b522 ' "$WORK/rclone.out") replies 522"; }
 if run_rclone copy "$WORK/local/many" ":ftp:A/tls/many" && same_tree "$WORK/local/many" "$WORK/srv/tls/many"; then
   ok "FTPS copy up of 100 files"
 else
