@@ -9,11 +9,13 @@ set -euo pipefail
 # for the service's notifications), Qt with its Korean texts and a Korean font.
 run_packages=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev libsystemd-dev nlohmann-json3-dev qt6-base-dev
   qt6-translations-l10n fonts-nanum)
-# Testing: the test frameworks, the FTP clients the tests talk to, a private X server, the fuzz
-# tool chain, and the tools that build and check the Debian package (debhelper, lintian, and
-# systemd-analyze with systemd's system-call groups for the service's unit).
-test_packages=(libgtest-dev libgmock-dev curl lftp wget ftp python3 openssl xvfb xauth x11-utils clang libclang-rt-14-dev
-  dpkg-dev debhelper lintian desktop-file-utils appstream libcap2-bin systemd)
+# Testing: the test frameworks, the FTP clients the tests talk to (GNOME's gio with its FTP backend
+# and a private D-Bus session for it), a private X server, the fuzz tool chain, and the tools that
+# build and check the Debian package (debhelper, lintian, and systemd-analyze with systemd's
+# system-call groups for the service's unit).
+test_packages=(libgtest-dev libgmock-dev curl lftp wget ftp python3 openssl rclone gvfs-backends libglib2.0-bin dbus aria2
+  ncftp tnftp xvfb xauth x11-utils clang libclang-rt-14-dev dpkg-dev debhelper lintian desktop-file-utils appstream
+  libcap2-bin systemd)
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
