@@ -88,6 +88,7 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FBanAfter = ReadIntegerDef(store, "BanAfter", 0);
   FBanMinutes = ReadIntegerDef(store, "BanMinutes", DefaultBanMinutes);
   FSharedReads = ReadBoolDef(store, "SharedReads", false);
+  FAnnounce = ReadBoolDef(store, "Announce", false);
   FTlsMode = ReadIntegerDef(store, "TlsMode", 0);
   if (FTlsMode < 0 || FTlsMode > 2) FTlsMode = 0;  // an unknown mode is no TLS, never a weaker one
   FTlsCertFile = ReadStringDef(store, "TlsCertFile", "");
@@ -129,6 +130,7 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteInteger("BanAfter", FBanAfter);
   store.WriteInteger("BanMinutes", FBanMinutes);
   store.WriteInteger("SharedReads", FSharedReads ? 1 : 0);
+  store.WriteInteger("Announce", FAnnounce ? 1 : 0);
   store.WriteInteger("TlsMode", FTlsMode);
   store.WriteString("TlsCertFile", FTlsCertFile);
   store.WriteString("TlsKeyFile", FTlsKeyFile);

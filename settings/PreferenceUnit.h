@@ -52,6 +52,9 @@ class TPreference {
   int FBanAfter = 0;
   int FBanMinutes = 0;
   bool FSharedReads = false;
+  /// The server is announced on the local network (DNS-SD, through the system's Avahi daemon)
+  /// while it runs.
+  bool FAnnounce = false;
 
   /// The advanced settings as the server takes them; values out of their range count as off.
   service::TNetworkOptions NetworkOptions() const;

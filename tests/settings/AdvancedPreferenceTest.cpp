@@ -17,6 +17,7 @@ TEST_F(AdvancedPreferenceTest, AFirstStartHasEverySwitchOff) {
   EXPECT_EQ(preference.NetworkOptions(), service::TNetworkOptions{});
   EXPECT_TRUE(preference.FPasvLocalForLAN);
   EXPECT_EQ(preference.FBanMinutes, 10) << "the length a ban gets once it is switched on";
+  EXPECT_FALSE(preference.FAnnounce) << "no announcement on the network unless the user asks for it";
 }
 
 TEST_F(AdvancedPreferenceTest, EveryValueRoundTrips) {
@@ -32,6 +33,7 @@ TEST_F(AdvancedPreferenceTest, EveryValueRoundTrips) {
   saved.FBanAfter = 10;
   saved.FBanMinutes = 15;
   saved.FSharedReads = true;
+  saved.FAnnounce = true;
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
   const TPreference loaded = Loaded();
   const service::TNetworkOptions options = loaded.NetworkOptions();
@@ -46,6 +48,7 @@ TEST_F(AdvancedPreferenceTest, EveryValueRoundTrips) {
   EXPECT_EQ(options.MaxPerAddress, 2);
   EXPECT_EQ(options.BanAfter, 10);
   EXPECT_EQ(options.BanMinutes, 15);
+  EXPECT_TRUE(loaded.FAnnounce);
 }
 
 TEST_F(AdvancedPreferenceTest, ValuesOutOfRangeCountAsOff) {
