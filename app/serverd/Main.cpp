@@ -69,7 +69,13 @@ int main(int argc, char** argv) {
   app::TActivityPrinter printer(stdout);
   host::TServerHost host;
   serviceStatus.CountSessionsOf(host);
-  if (!options.Quiet) host.OnTrace = [&printer](const std::string& AText) { printer.PrintTrace(AText); };
+  if (!options.Quiet) {
+    host.OnTrace = [&printer](const std::string& AText) { printer.PrintTrace(AText); };
+    host.OnAnnouncement = [&printer](const std::string& AText) {
+      const std::lock_guard printing(printer.Lock());
+      printer.PrintLine(AText);
+    };
+  }
   {
     // Held until the start-up lines are out, so that they come before any trace line.
     std::lock_guard startUp(printer.Lock());

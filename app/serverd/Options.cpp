@@ -159,6 +159,8 @@ constexpr TOptionRow OptionRows[] = {
     {"tls-key", 0, true, SetText<&O::TlsKeyFile>},
     {"tls-clear-anonymous", 0, false, SetFlag<&O::TlsClearAnonymous, true>},
     {"tls-allow-fresh-data-sessions", 0, false, SetFlag<&O::TlsAllowFreshDataSessions, true>},
+    {"announce", 0, false, SetFlag<&O::Announce, true>},
+    {"no-announce", 0, false, SetFlag<&O::Announce, false>},
 };
 
 constexpr int RowCount = static_cast<int>(std::size(OptionRows));
@@ -276,6 +278,10 @@ const char* DaemonUsage() {
          "                        data connections need not resume the control connection's TLS\n"
          "                        session (for clients that cannot, such as Python's ftplib); by\n"
          "                        default such a data connection is refused with 522\n"
+         "      --announce | --no-announce\n"
+         "                        announce the server on the local network (DNS-SD, _ftp._tcp) through\n"
+         "                        the system's Avahi daemon while it runs, so that file managers list it;\n"
+         "                        off by default\n"
          "      --save            write the resulting settings to the settings file before starting\n"
          "                        (without it, options change this run only)\n"
          "  -q, --quiet           do not print activity-log lines\n"
@@ -341,6 +347,7 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.TlsKeyFile) APreference.FTlsKeyFile = *AOptions.TlsKeyFile;
   if (AOptions.TlsClearAnonymous) APreference.FTlsClearAnonymous = *AOptions.TlsClearAnonymous;
   if (AOptions.TlsAllowFreshDataSessions) APreference.FTlsAllowFreshDataSessions = *AOptions.TlsAllowFreshDataSessions;
+  if (AOptions.Announce) APreference.FAnnounce = *AOptions.Announce;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
     if (!password)
