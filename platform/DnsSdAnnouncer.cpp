@@ -50,9 +50,8 @@ using TOwnedStringList = std::unique_ptr<AvahiStringList, TStringListFree>;
 // The TXT entries as Avahi's list, in their order (Avahi puts each added entry in front).
 TOwnedStringList TxtList(const std::vector<std::string>& AEntries) {
   AvahiStringList* list = nullptr;
-  for (auto entry = AEntries.rbegin(); entry != AEntries.rend(); ++entry)
-    list = avahi_string_list_add(list, entry->c_str());
-  return TOwnedStringList(list);
+  for (const std::string& entry : AEntries) list = avahi_string_list_add(list, entry.c_str());
+  return TOwnedStringList(avahi_string_list_reverse(list));
 }
 
 // Avahi tells its host name as a DNS label in text, with "\DDD" escapes for every byte that is not
