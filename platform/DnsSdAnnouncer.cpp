@@ -177,6 +177,7 @@ class TDnsSdAnnouncer::TWorker {
     // Waiting for a daemon, or for the daemon to establish its host name (a new one, or another
     // after a collision): the service is announced again once it runs.
     Unpublish();
+    FRefused.reset();
     if (FClientState == AVAHI_CLIENT_CONNECTING)
       TellAway(FMetAvahi
                    ? "the Avahi daemon has gone; the server keeps serving and is announced again when Avahi is back."
@@ -208,6 +209,7 @@ class TDnsSdAnnouncer::TWorker {
     FPublished.reset();
     FBaseName.clear();
     FClientFailed = false;
+    FRefused.reset();  // the next daemon may take it
   }
 
   void Publish(const TDnsSdService& AService) {
@@ -299,6 +301,7 @@ class TDnsSdAnnouncer::TWorker {
     Report("Avahi refused to announce " + Quoted(FName) + " (" + avahi_strerror(AError) +
            "); the server keeps serving without the announcement.");
     FRefused = {AService, FName};
+    FToldAway = false;  // the latest news: a daemon that goes now is news again
   }
 
   // Why the server is not announced, said once until it is announced again or withdrawn.

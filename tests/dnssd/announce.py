@@ -21,7 +21,8 @@ host_name:
 outages:
 - avahi-daemon killed: one line, a client is served, and the service is back with the daemon;
   the same with the bus itself killed;
-- an Avahi that refuses the service (publishing of user services off): one line, a client is served.
+- an Avahi that refuses the service (publishing of user services off): one line, a client is
+  served; the next Avahi daemon, which takes it, announces it.
 
 Every line a server prints about the announcement is checked, in order, and none other may come.
 
@@ -435,6 +436,13 @@ def outages(rig):
     server.expect(re.escape(f'DNS-SD: Avahi refused to announce "{NAME}" (') + r"[^)]+" +
                   re.escape("); the server keeps serving without the announcement."))
     serves(server)
+
+    rig.step("Avahi taking services again: the server is announced")
+    rig.avahi.stop()
+    server.expect(GONE)
+    rig.avahi.start()
+    server.expect(announced(NAME, server))
+    expect_browse(rig.bus, lambda found: found.get(NAME) == (server.port, ["path=/"]), "the server announced")
     server.stop()
 
 
