@@ -94,8 +94,7 @@ class TDnsSdAnnouncer::TWorker {
     }
     Wake();
     FThread.join();
-    // The thread has ended: what it used is this thread's now.
-    Disconnect();
+    // The thread has ended, its connection closed: what is left is this thread's now.
     const AvahiPoll* api = avahi_simple_poll_get(FPoll.get());
     api->watch_free(FWakeWatch);
   }
@@ -124,8 +123,14 @@ class TDnsSdAnnouncer::TWorker {
 
   // The loop: take the request, bring Avahi in line with it, hand on the reports, then wait for
   // Avahi, the owner or the next try at connecting. A request made while the loop works leaves the
-  // eventfd readable, so the next wait returns at once.
+  // eventfd readable, so the next wait returns at once. Its end closes the connection here too:
+  // Avahi's client and the D-Bus connection under it are used on this thread alone.
   void Run() {
+    Loop();
+    Disconnect();  // frees the entry group too: the service is taken back
+  }
+
+  void Loop() {
     for (;;) {
       std::optional<TDnsSdService> wanted;
       {
@@ -203,7 +208,7 @@ class TDnsSdAnnouncer::TWorker {
   }
 
   void Disconnect() {
-    if (FClient) avahi_client_free(FClient);  // frees its entry group too, which takes the service back
+    if (FClient) avahi_client_free(FClient);  // frees its entry group too
     FClient = nullptr;
     FGroup = nullptr;
     FPublished.reset();

@@ -200,9 +200,10 @@ class Server:
         if bus_address is not None:
             env["DBUS_SYSTEM_BUS_ADDRESS"] = bus_address
         self.out_path = os.path.join(self.base, "out")
-        with open(self.out_path, "w") as out:
+        self.err_path = os.path.join(self.base, "err")
+        with open(self.out_path, "w") as out, open(self.err_path, "w") as err:
             self.process = subprocess.Popen([serverd, "--port=0", f"--folder=Share={self.served}", *arguments],
-                                            env=env, stdout=out, stderr=subprocess.DEVNULL)
+                                            env=env, stdout=out, stderr=err)
         self.port = int(wait_until(lambda: re.search(r"^Listening on 0\.0\.0\.0:(\d+)$", self.output(), re.M),
                                    "the listening line").group(1))
         wait_until(lambda: re.search(r"^Clients may .*\n", self.output(), re.M), "the start-up lines")
@@ -230,8 +231,11 @@ class Server:
     def expect(self, *patterns):
         """The next DNS-SD lines are these, in order (each a regular expression of the whole line)."""
         wanted = self.announced + len(patterns)
-        lines = wait_until(lambda: (lambda found: found if len(found) >= wanted else None)(self.announcement_lines()),
-                           f"{len(patterns)} more DNS-SD lines from the server on port {self.port}: {patterns}")
+        try:
+            lines = wait_until(lambda: (lambda found: found if len(found) >= wanted else None)(self.announcement_lines()),
+                               f"{len(patterns)} more DNS-SD lines from the server on port {self.port}: {patterns}")
+        except AssertionError as error:
+            raise AssertionError(f"{error}\nits output:\n{self.output()}its errors:\n{read(self.err_path)}") from None
         for line, pattern in zip(lines[self.announced:wanted], patterns):
             if not re.fullmatch(pattern, line):
                 raise AssertionError(f"expected a line like {pattern!r}, got {line!r}; all: {lines}")
@@ -245,7 +249,7 @@ class Server:
     def stop(self):
         stop_process(self.process, signal.SIGTERM)
         if self.process.returncode != 0:
-            raise AssertionError(f"kobix-serverd ended with {self.process.returncode}")
+            raise AssertionError(f"kobix-serverd ended with {self.process.returncode}:\n{read(self.err_path)}")
 
 
 def serves(server, user="anonymous", password="test@example.org"):
