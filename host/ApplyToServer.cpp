@@ -25,6 +25,8 @@ service::TFTPServerSettings ServerSettingsOf(const settings::TPreference& APrefe
   settings.ReadOnly = APreference.FReadOnly;
   settings.ShowHiddenFiles = APreference.FShowHiddenFiles;
   settings.ShowSystemFiles = APreference.FShowSystemFiles;
+  settings.RecursiveDelete = APreference.FRecursiveDelete;
+  settings.OutsideLinkDetails = APreference.FOutsideLinkDetails;
   settings.Network = APreference.NetworkOptions();
   settings.Aliases = APreference.FDirList;
   return settings;
@@ -33,7 +35,8 @@ service::TFTPServerSettings ServerSettingsOf(const settings::TPreference& APrefe
 void ApplyToServer(const settings::TPreference& APreference, service::TFTPServer& AServer) {
   AServer.SetSettings(ServerSettingsOf(APreference, AServer.Port()));
   AServer.SetTls(APreference.FTlsMode, APreference.FTlsCertFile, APreference.FTlsKeyFile,
-                 APreference.FTlsClearAnonymous, APreference.FTlsAllowFreshDataSessions, platform::SettingsFolder());
+                 APreference.FTlsClearAnonymous, APreference.FTlsAllowFreshDataSessions, platform::SettingsFolder(),
+                 APreference.FTlsStrictDataSessions);
   if (!IsTcpPort(APreference.FPort))
     throw std::out_of_range("Port " + std::to_string(APreference.FPort) + " is not a TCP port (0 to 65535).");
 }

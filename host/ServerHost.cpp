@@ -22,7 +22,10 @@ TServerHost::TServerHost() {
   };
   FServer.OnLog = [this](service::TFTPServer&, const std::string& AText) { TraceLine(AText); };
   // Status texts are kept whole, with no client, even one that looks like a trace line.
-  FServer.OnStatus = [this](service::TFTPServer&, int, const std::string& AText) { AddLogEntry(0, 0, AText); };
+  FServer.OnStatus = [this](service::TFTPServer&, int, const std::string& AText) {
+    AddLogEntry(0, 0, AText);
+    if (OnStatus) OnStatus(AText);
+  };
 }
 
 TServerHost::~TServerHost() {
@@ -127,7 +130,7 @@ void TServerHost::FollowAnnouncement(const settings::TPreference& APreference) {
 
 void TServerHost::ReportAnnouncement(const std::string& AText) {
   AddLogEntry(0, 0, AText);
-  if (OnAnnouncement) OnAnnouncement(AText);
+  if (OnStatus) OnStatus(AText);
 }
 
 void TServerHost::Tell(TSessionChange AChange, uint16_t APort) const {

@@ -45,12 +45,12 @@ class TServerHost {
   /// Every trace text of a control connection as the service hands it on, before it is parsed
   /// (the daemon prints them); one at a time, under the service's trace lock.
   std::function<void(const std::string& AText)> OnTrace;
+  /// A status text of the service (a refused or banned connection) or of the server's
+  /// announcement on the network (a line led by "DNS-SD: "), already stored in the log without a
+  /// client; on the thread that raised it (the announcer's, holding no lock of the host).
+  std::function<void(const std::string& AText)> OnStatus;
   /// The server listens (on BoundPort), is about to stop, or has stopped; on the owner's thread.
   std::function<void(THostState AState)> OnStateChanged;
-  /// A line about the server's announcement on the network (DNS-SD), after it has been stored in
-  /// the activity log; on the announcer's thread, holding no lock of the host (the daemon prints
-  /// these lines).
-  std::function<void(const std::string& AText)> OnAnnouncement;
 
   TServerHost();
   /// Stops the server quietly; no notification comes after it.

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 
 namespace kobix::platform {
 
@@ -162,7 +163,7 @@ TSocket TSocket::Listen(const std::string& AIP, uint16_t APort, int ABacklog, bo
   sockaddr_storage address;
   const socklen_t length = MakeAddress(AIP, APort, AVersion, address);
   if (bind(socket.FHandle, reinterpret_cast<sockaddr*>(&address), length) != 0) ThrowSystemError("bind");
-  if (listen(socket.FHandle, ABacklog) != 0) ThrowSystemError("listen");
+  if (listen(socket.FHandle, ABacklog > 0 ? ABacklog : MaxListenBacklog()) != 0) ThrowSystemError("listen");
   return socket;
 }
 
@@ -316,6 +317,15 @@ void TSocket::SetKeepAlive(int AIdleSeconds, int AIntervalSeconds, int AProbes) 
 void TSocket::SetOutOfBandInline() const {
   const int on = 1;
   setsockopt(FHandle, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
+}
+
+int MaxListenBacklog() {
+  static const int backlog = [] {
+    std::ifstream file("/proc/sys/net/core/somaxconn");
+    int value = 0;
+    return file >> value && value > 0 ? value : SOMAXCONN;
+  }();
+  return backlog;
 }
 
 bool IPv6Supported() {

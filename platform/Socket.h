@@ -67,7 +67,8 @@ class TSocket {
   int Handle() const { return FHandle; }
   int Release();
 
-  /// Creates a socket bound to the address and listening; throws std::system_error.
+  /// Creates a socket bound to the address and listening, with room for ABacklog connections that
+  /// wait to be accepted (0 or less: the host's maximum, MaxListenBacklog); throws std::system_error.
   static TSocket Listen(const std::string& AIP, uint16_t APort, int ABacklog, bool AReuseAddress,
                         TIPVersion AVersion = TIPVersion::IPv4);
   /// Accepts one waiting connection; throws std::system_error.
@@ -113,6 +114,10 @@ class TSocket {
  private:
   int FHandle = -1;
 };
+
+/// The longest queue of connections waiting to be accepted that the host gives a listener (its
+/// net.core.somaxconn, read once; the C library's SOMAXCONN when that cannot be read).
+int MaxListenBacklog();
 
 /// Whether the host's network stack can make IPv6 sockets.
 bool IPv6Supported();

@@ -102,6 +102,9 @@ void TFTPServer::Publish(std::shared_ptr<const TFTPServerSettings> ASettings, bo
   if (ANetworkChanged) platform::TOpenFiles::Instance().SetSharedReads(network.SharedReads);
   FServer.IdleTimeout = std::clamp(network.IdleTimeout, 0, MaxTimeoutSeconds);
   FServer.LoginTimeout = std::clamp(network.LoginTimeout, 0, MaxTimeoutSeconds);
+  FServer.StallTimeout = std::clamp(network.StallTimeout, 0, MaxTimeoutSeconds);
+  FServer.MaxConnectionReplyCode = network.UserLimitReplyCode == 300 ? 300 : 421;
+  FServer.ListenQueue = std::max(network.ListenBacklog, 0);
   FServer.MaxConnectionsPerAddress = std::max(network.MaxPerAddress, 0);
   const bool ban = network.BanAfter > 0 && network.BanMinutes > 0;
   FServer.LoginBan.Minutes = ban ? network.BanMinutes : 0;
@@ -124,7 +127,8 @@ void TFTPServer::SetGreetingMessage(std::string AText) {
 }
 
 std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile,
-                               bool AClearAnonymous, bool AAllowFreshDataSessions, const std::string& AFolder) {
+                               bool AClearAnonymous, bool AAllowFreshDataSessions, const std::string& AFolder,
+                               bool AStrictDataSessions) {
   if (AMode != 1 && AMode != 2) {
     FServer.SetTLS({});
     std::lock_guard lock(FTlsLock);
@@ -133,8 +137,8 @@ std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const st
   }
   const platform::TTlsFiles files = platform::ResolveTlsFiles(ACertFile, AKeyFile, AFolder);
   auto context = platform::TTlsContext::FromFiles(files.CertFile, files.KeyFile);
-  FServer.SetTLS(
-      {AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous, AAllowFreshDataSessions});
+  FServer.SetTLS({AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous,
+                  AAllowFreshDataSessions, AStrictDataSessions});
   std::lock_guard lock(FTlsLock);
   FTlsFingerprint = context->Fingerprint();
   return FTlsFingerprint;
@@ -155,6 +159,14 @@ void TFTPServer::SetShowHiddenFiles(bool AValue) {
 
 void TFTPServer::SetShowSystemFiles(bool AValue) {
   UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.ShowSystemFiles = AValue; });
+}
+
+void TFTPServer::SetRecursiveDelete(bool AValue) {
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.RecursiveDelete = AValue; });
+}
+
+void TFTPServer::SetOutsideLinkDetails(bool AValue) {
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.OutsideLinkDetails = AValue; });
 }
 
 void TFTPServer::SetPort(uint16_t AValue) {
@@ -216,6 +228,26 @@ void TFTPServer::BindEngineEvents() {
                "Address " + AIP + " is refused for " + std::to_string(AMinutes) + " minutes after " +
                    std::to_string(AFailures) + " failed logins.");
   };
+  FServer.OnConnectionRefused = [this](const std::string& AIP, ftp::TIdConnectRefusal AReason, int AHeldBack) {
+    if (OnStatus) OnStatus(*this, 0, RefusalNote(AIP, AReason, AHeldBack));
+  };
+}
+
+// One line for the log about refused connections from one address.
+std::string TFTPServer::RefusalNote(const std::string& AIP, ftp::TIdConnectRefusal AReason, int AHeldBack) const {
+  std::string text = "Refused a connection from " + AIP + ": ";
+  switch (AReason) {
+    case ftp::TIdConnectRefusal::UserLimit:
+      text += "the limit of " + std::to_string(FServer.MaxConnections.load()) + " users is reached.";
+      break;
+    case ftp::TIdConnectRefusal::AddressLimit:
+      text += "the limit of " + std::to_string(FServer.MaxConnectionsPerAddress.load()) +
+              " connections from one address is reached.";
+      break;
+    case ftp::TIdConnectRefusal::Banned: text += "the address is banned after failed logins."; break;
+  }
+  if (AHeldBack > 0) text += " " + std::to_string(AHeldBack) + " more refused since the last note.";
+  return text;
 }
 
 // The address a session's passive replies announce, looked up once when it starts: none (the

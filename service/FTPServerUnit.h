@@ -73,6 +73,10 @@ class TFTPServer {
   void SetShowHiddenFiles(bool AValue);
   bool ShowSystemFiles() const { return Settings()->ShowSystemFiles; }
   void SetShowSystemFiles(bool AValue);
+  bool RecursiveDelete() const { return Settings()->RecursiveDelete; }
+  void SetRecursiveDelete(bool AValue);
+  bool OutsideLinkDetails() const { return Settings()->OutsideLinkDetails; }
+  void SetOutsideLinkDetails(bool AValue);
 
   bool AllowAnonymous() const { return Settings()->AllowAnonymous; }
   void SetAllowAnonymous(bool AValue);
@@ -92,12 +96,14 @@ class TFTPServer {
 
   /// Explicit TLS: AMode 0 off, 1 on the client's request, 2 required before login and on every
   /// data connection (anonymous sessions excepted when AClearAnonymous). With AAllowFreshDataSessions
-  /// data connections need not resume the control connection's TLS session. Without a certificate file
+  /// data connections need not resume any TLS session; with AStrictDataSessions they must resume
+  /// their own control connection's, not that of another control connection of the same login from
+  /// the same address. Without a certificate file
   /// a self-signed pair is made in AFolder on first use and kept there. Returns the certificate's
   /// SHA-256 fingerprint (empty when off); throws platform::ETlsError when the certificate cannot be
   /// used, leaving TLS as it was. Sessions that start afterwards get the new setting.
   std::string SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile, bool AClearAnonymous,
-                     bool AAllowFreshDataSessions, const std::string& AFolder);
+                     bool AAllowFreshDataSessions, const std::string& AFolder, bool AStrictDataSessions = false);
   /// The fingerprint of the certificate in use; empty while TLS is off.
   std::string TlsFingerprint() const;
 
@@ -115,6 +121,7 @@ class TFTPServer {
   void BindEngineEvents();
   void BindFileEvents();
   void ResolvePassiveAddress(ftp::TIdFTPServerContext& AContext);
+  std::string RefusalNote(const std::string& AIP, ftp::TIdConnectRefusal AReason, int AHeldBack) const;
   void UpdateSettings(const std::function<void(TFTPServerSettings&)>& AChange, bool ANetworkChanged = false);
   void Publish(std::shared_ptr<const TFTPServerSettings> ASettings, bool ANetworkChanged);
 

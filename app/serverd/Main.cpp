@@ -71,8 +71,8 @@ int main(int argc, char** argv) {
   serviceStatus.CountSessionsOf(host);
   if (!options.Quiet) {
     host.OnTrace = [&printer](const std::string& AText) { printer.PrintTrace(AText); };
-    host.OnAnnouncement = [&printer](const std::string& AText) {
-      const std::lock_guard printing(printer.Lock());
+    host.OnStatus = [&printer](const std::string& AText) {
+      std::lock_guard printing(printer.Lock());
       printer.PrintLine(AText);
     };
   }

@@ -24,6 +24,10 @@ void PrintConnectHint(TActivityPrinter& APrinter, const settings::TPreference& A
     APrinter.PrintLine("Log in as anonymous (any e-mail address as password).");
   else
     APrinter.PrintLine("Log in as " + APreference.FUsername + ".");
+  // Shown this once: the password is stored (encrypted) and kept by every later start.
+  if (APreference.FPasswordMade)
+    APrinter.PrintLine("This first start made the password " + APreference.FPassword + " for the account " +
+                       APreference.FUsername + " and stored it; set your own with --password-env and --save.");
   for (const auto& folder : APreference.FDirList)
     APrinter.PrintLine("Serving /" + folder.Alias + " from " + folder.Path);
   APrinter.PrintLine(APreference.FReadOnly ? "Clients may only read." : "Clients may read and write.");

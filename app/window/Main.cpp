@@ -7,6 +7,7 @@
 #include "ui/AboutForm.h"
 #include "ui/AdvancedSettingsDialog.h"
 #include "ui/Application.h"
+#include "ui/FirstStartNotice.h"
 #include "ui/InstanceChannel.h"
 #include "ui/MainForm.h"
 #include "ui/PreferenceForm.h"
@@ -138,6 +139,7 @@ int main(int argc, char** argv) {
       });
     }
     form.show();
+    if (global.FPreference->FPasswordMade) ui::ShowFirstStartNotice(&form, *global.FPreference);
     if (HookSet("KOBIX_AUTOSTART")) QTimer::singleShot(0, &form, [&form] { form.StartAction()->trigger(); });
     ui::TKobixApplication::exec();
   }

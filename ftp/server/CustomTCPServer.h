@@ -79,7 +79,9 @@ class TIdCustomTCPServer {
   uint16_t BoundPort() const { return FBoundPort; }
 
   uint16_t DefaultPort = 21;
-  int ListenQueue = 15;
+  /// Connections the host may hold waiting to be accepted; 0: the host's maximum. A burst of
+  /// connections past a short queue makes the host answer with SYN cookies or drop them.
+  int ListenQueue = 0;
   std::atomic<int> MaxConnections{0};
   /// At most this many sessions from one client address at once; 0 = no limit.
   std::atomic<int> MaxConnectionsPerAddress{0};

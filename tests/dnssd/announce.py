@@ -343,7 +343,7 @@ def announced(name, server):
 
 def first_and_second(rig):
     rig.step("Off: nothing but the start-up lines, and no connection on the bus")
-    off = rig.server("off", ["--anonymous"])
+    off = rig.server("off", ["--anonymous", "--password-env=KOBIX_PW"])  # no first-start password to tell
     if off.process.pid in rig.bus.client_pids():
         raise AssertionError("the server is on the bus with Announce off")
     off.stop()

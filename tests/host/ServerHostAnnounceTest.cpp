@@ -86,7 +86,7 @@ class ServerHostAnnounceTest : public ::testing::Test {
       std::lock_guard lock(FLock);
       FLogged.push_back(AItem->GetLog());
     };
-    FHost.OnAnnouncement = [this](const std::string& AText) {
+    FHost.OnStatus = [this](const std::string& AText) {
       std::lock_guard lock(FLock);
       FTold.push_back(AText);
     };

@@ -115,7 +115,7 @@ def refused_is_no_session():
         first, _ = greeting(port)
         expect_sessions(listener, 1)
         refused, reply = greeting(port)
-        assert reply.startswith("300 "), reply
+        assert reply.startswith("421 "), reply
         refused.close()
         late = listener.next(timeout=3 * MIN_INTERVAL)
         assert late is None, f"a refused connection changed the status: {late!r}"
@@ -148,6 +148,7 @@ def one_session_output(notify_socket):
             time.sleep(0.05)
         assert daemon.stop(signal.SIGTERM) == 0
         output = daemon.output().replace(daemon.served, "SERVED").replace(f":{port}", ":PORT")
+        output = re.sub(r"made the password \S+ ", "made the password PASSWORD ", output)
         return re.sub(r"127\.0\.0\.1:\d+ ", "127.0.0.1:P ", output)
     finally:
         daemon.kill()

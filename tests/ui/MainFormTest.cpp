@@ -253,6 +253,27 @@ class MainFormTest : public QObject {
     QCOMPARE(Cell(Logs(), Logs().model()->rowCount() - 1, 1), QString());
   }
 
+  // The window's log shows neither a password nor a client it had to refuse without a line of its own.
+  void passwordsAreMaskedAndRefusalsNoted() {
+    Form().Preference().FAllowAnonymous = false;
+    Form().Preference().FUsername = "u";
+    Form().Preference().FPassword = "pw-in-clear";
+    Form().Preference().FMaxUsers = 1;
+    Start();
+    TClient client(Port());
+    QVERIFY(client.Command("USER u").startsWith("331"));
+    QVERIFY(client.Command("PASS pw-in-clear").startsWith("230"));
+    QTRY_VERIFY_WITH_TIMEOUT(Column(Logs(), 2).contains("Recv : PASS ****"), WaitBound);
+    QVERIFY(!StoredTexts(Form().Logs()).join("\n").contains("pw-in-clear"));
+    QTcpSocket refused;
+    refused.connectToHost("127.0.0.1", Port());
+    QVERIFY(refused.waitForConnected(WaitBound));
+    while (!refused.canReadLine()) QVERIFY(refused.waitForReadyRead(WaitBound));
+    QCOMPARE(QString::fromLatin1(refused.readLine()).trimmed(), QString("421 Too many connections. Try again later."));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Column(Logs(), 2).contains("Refused a connection from 127.0.0.1: the limit of 1 users is reached."), WaitBound);
+  }
+
   void everyLineOfClientsLoggingInAtOnceIsLogged() {
     // Five clients log in at once while the window's thread is busy (here: waiting for them), so
     // none of the posted connect messages is handled before their first commands come in.
