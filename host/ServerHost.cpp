@@ -1,5 +1,6 @@
 #include "host/ServerHost.h"
 
+#include "host/Announcement.h"
 #include "host/ApplyToServer.h"
 #include "log/TraceParser.h"
 
@@ -28,7 +29,8 @@ TServerHost::TServerHost() {
 }
 
 TServerHost::~TServerHost() {
-  // Stopping joins every connection thread, so nothing calls back afterwards.
+  // Its thread ends here; stopping joins every connection thread: nothing calls back afterwards.
+  FAnnouncer.reset();
   try {
     FServer.StopServer();
   } catch (const std::exception&) {
@@ -36,6 +38,8 @@ TServerHost::~TServerHost() {
 }
 
 void TServerHost::ApplySettings(const settings::TPreference& APreference) {
+  // First, as what follows may raise after most of the record is applied.
+  FollowAnnouncement(APreference);
   // TLS stays off unless the settings turn it on; a certificate that cannot be used stops here,
   // with the reason raised to the caller.
   ApplyToServer(APreference, FServer);
@@ -53,6 +57,7 @@ bool TServerHost::Start(const settings::TPreference& APreference) {
     return false;
   }
   AddLogEntry(0, 0, "Server started successfully.");
+  FollowAnnouncement(APreference);
   Tell(THostState::hsListening);
   return true;
 }
@@ -60,6 +65,7 @@ bool TServerHost::Start(const settings::TPreference& APreference) {
 void TServerHost::Stop() {
   if (!FServer.Active()) return;
   AddLogEntry(0, 0, "Stopping KOBIX server.");
+  if (FAnnouncer) FAnnouncer->Withdraw();
   Tell(THostState::hsStopping);
   FServer.StopServer();
   Tell(THostState::hsStopped);
@@ -97,6 +103,34 @@ void TServerHost::TraceLine(const std::string& AText) {
   if (OnTrace) OnTrace(AText);
   const auto entry = log::ParseTraceLine(AText, [this](uint16_t APort) { return FPeerMap.Find(APort); });
   if (entry) AddLogEntry(entry->IP, entry->Port, entry->Text);
+}
+
+// With Announce off no announcer exists: nothing connects to Avahi. With it on, the announcer is
+// made once and kept while the setting stays on, so that a stop and a start reuse its connection;
+// it announces what the running server offers, and nothing while the server is stopped. Announcing
+// never stops the server: an announcer that cannot even start is one line of the log.
+void TServerHost::FollowAnnouncement(const settings::TPreference& APreference) {
+  if (!APreference.FAnnounce) {
+    FAnnouncer.reset();
+    return;
+  }
+  try {
+    if (!FAnnouncer)
+      FAnnouncer = std::make_unique<platform::TDnsSdAnnouncer>(
+          AnnouncedName, [this](const std::string& AText) { ReportAnnouncement(AText); });
+  } catch (const std::exception& e) {
+    ReportAnnouncement(std::string("DNS-SD: the server cannot be announced (") + e.what() + ").");
+    return;
+  }
+  if (FServer.Active())
+    FAnnouncer->Announce({AnnouncedType, FServer.BoundPort(), AnnouncedTxt(APreference)});
+  else
+    FAnnouncer->Withdraw();
+}
+
+void TServerHost::ReportAnnouncement(const std::string& AText) {
+  AddLogEntry(0, 0, AText);
+  if (OnStatus) OnStatus(AText);
 }
 
 void TServerHost::Tell(TSessionChange AChange, uint16_t APort) const {

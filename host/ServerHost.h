@@ -4,12 +4,14 @@
 #include "host/Session.h"
 #include "log/IPAddress.h"
 #include "log/ServerLogUnit.h"
+#include "platform/DnsSdAnnouncer.h"
 #include "service/FTPServerUnit.h"
 #include "settings/PreferenceUnit.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -43,8 +45,9 @@ class TServerHost {
   /// Every trace text of a control connection as the service hands it on, before it is parsed
   /// (the daemon prints them); one at a time, under the service's trace lock.
   std::function<void(const std::string& AText)> OnTrace;
-  /// A status text of the service (a refused or banned connection), already stored in the log
-  /// without a client; on the thread that raised it.
+  /// A status text of the service (a refused or banned connection) or of the server's
+  /// announcement on the network (a line led by "DNS-SD: "), already stored in the log without a
+  /// client; on the thread that raised it (the announcer's, holding no lock of the host).
   std::function<void(const std::string& AText)> OnStatus;
   /// The server listens (on BoundPort), is about to stop, or has stopped; on the owner's thread.
   std::function<void(THostState AState)> OnStateChanged;
@@ -57,13 +60,16 @@ class TServerHost {
 
   /// Copies the settings record into the service as one value, then TLS (see ApplyToServer, whose
   /// errors it raises); logs the certificate's fingerprint when TLS is on. Also while the server
-  /// runs; a new port takes effect at the next start.
+  /// runs; a new port takes effect at the next start. The announcement follows the settings: with
+  /// Announce off there is none, and no connection to Avahi either.
   void ApplySettings(const settings::TPreference& APreference);
   /// Logs "Starting KOBIX server.", applies the settings and starts listening, then logs
   /// "Server started successfully." or "Starting Server failed.(Choose another port)". A settings
   /// error or a port that cannot be bound is raised to the caller, and the server stays stopped.
+  /// With Announce on, the server is then announced on the network with the port it listens on.
   bool Start(const settings::TPreference& APreference);
-  /// While the server runs: logs "Stopping KOBIX server." and stops it, closing every session.
+  /// While the server runs: logs "Stopping KOBIX server.", withdraws its announcement and stops
+  /// it, closing every session.
   void Stop();
   bool Active() const { return FServer.Active(); }
   /// The port actually listened on (differs from the configured one when that is 0).
@@ -88,9 +94,13 @@ class TServerHost {
   void TraceLine(const std::string& AText);
   void Tell(TSessionChange AChange, uint16_t APort) const;
   void Tell(THostState AState) const;
+  void FollowAnnouncement(const settings::TPreference& APreference);
+  void ReportAnnouncement(const std::string& AText);
 
   log::TServerLog FLogs{LogCapacity};
   TPeerMap FPeerMap;
+  // Only while Announce is on; its reports use the log and the notifications.
+  std::unique_ptr<platform::TDnsSdAnnouncer> FAnnouncer;
   // Declared last, so destroyed first: its stop joins every connection thread while the log, the
   // peer map and the notifications, which those threads use, still exist.
   service::TFTPServer FServer;

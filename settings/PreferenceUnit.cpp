@@ -132,6 +132,7 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FUserLimitReply = ReadIntegerDef(store, "UserLimitReply", DefaultUserLimitReply);
   FRecursiveDelete = ReadBoolDef(store, "RecursiveDelete", false);
   FOutsideLinkDetails = ReadBoolDef(store, "OutsideLinkDetails", false);
+  FAnnounce = ReadBoolDef(store, "Announce", false);
   FTlsMode = ReadIntegerDef(store, "TlsMode", 0);
   if (FTlsMode < 0 || FTlsMode > 2) FTlsMode = 0;  // an unknown mode is no TLS, never a weaker one
   FTlsCertFile = ReadStringDef(store, "TlsCertFile", "");
@@ -179,6 +180,7 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteInteger("UserLimitReply", FUserLimitReply);
   store.WriteInteger("RecursiveDelete", FRecursiveDelete ? 1 : 0);
   store.WriteInteger("OutsideLinkDetails", FOutsideLinkDetails ? 1 : 0);
+  store.WriteInteger("Announce", FAnnounce ? 1 : 0);
   store.WriteInteger("TlsMode", FTlsMode);
   store.WriteString("TlsCertFile", FTlsCertFile);
   store.WriteString("TlsKeyFile", FTlsKeyFile);

@@ -173,6 +173,8 @@ constexpr TOptionRow OptionRows[] = {
     {"tls-clear-anonymous", 0, false, SetFlag<&O::TlsClearAnonymous, true>},
     {"tls-allow-fresh-data-sessions", 0, false, SetFlag<&O::TlsAllowFreshDataSessions, true>},
     {"tls-strict-data-sessions", 0, false, SetFlag<&O::TlsStrictDataSessions, true>},
+    {"announce", 0, false, SetFlag<&O::Announce, true>},
+    {"no-announce", 0, false, SetFlag<&O::Announce, false>},
 };
 
 constexpr int RowCount = static_cast<int>(std::size(OptionRows));
@@ -311,6 +313,10 @@ const char* DaemonUsage() {
          "                        a data connection must resume its own control connection's TLS\n"
          "                        session (by default that of any control connection of the same login\n"
          "                        from the same address will do)\n"
+         "      --announce | --no-announce\n"
+         "                        announce the server on the local network (DNS-SD, _ftp._tcp) through\n"
+         "                        the system's Avahi daemon while it runs, so that file managers list it;\n"
+         "                        off by default\n"
          "      --save            write the resulting settings to the settings file before starting\n"
          "                        (without it, options change this run only)\n"
          "  -q, --quiet           do not print activity-log lines\n"
@@ -382,6 +388,7 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.TlsClearAnonymous) APreference.FTlsClearAnonymous = *AOptions.TlsClearAnonymous;
   if (AOptions.TlsAllowFreshDataSessions) APreference.FTlsAllowFreshDataSessions = *AOptions.TlsAllowFreshDataSessions;
   if (AOptions.TlsStrictDataSessions) APreference.FTlsStrictDataSessions = *AOptions.TlsStrictDataSessions;
+  if (AOptions.Announce) APreference.FAnnounce = *AOptions.Announce;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
     if (!password)

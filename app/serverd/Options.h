@@ -26,6 +26,7 @@ struct TDaemonOptions {
   std::optional<std::string> TlsCertFile, TlsKeyFile;
   std::optional<bool> TlsClearAnonymous;
   std::optional<bool> TlsAllowFreshDataSessions;
+  std::optional<bool> Announce;
   bool Save = false;
   bool Quiet = false;
   bool Help = false;
