@@ -6,14 +6,16 @@
 set -euo pipefail
 
 # Building and running: the compiler and build tools, the libraries (OpenSSL for FTPS, libsystemd
-# for the service's notifications), Qt with its Korean texts and a Korean font.
-run_packages=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev libsystemd-dev nlohmann-json3-dev qt6-base-dev
-  qt6-translations-l10n fonts-nanum)
-# Testing: the test frameworks, the FTP clients the tests talk to, a private X server, the fuzz
-# tool chain, and the tools that build and check the Debian package (debhelper, lintian, and
-# systemd-analyze with systemd's system-call groups for the service's unit).
-test_packages=(libgtest-dev libgmock-dev curl lftp wget ftp python3 openssl xvfb xauth x11-utils clang libclang-rt-14-dev
-  dpkg-dev debhelper lintian desktop-file-utils appstream libcap2-bin systemd)
+# for the service's notifications, libqrencode for the QR codes of the addresses), Qt with its
+# Korean texts and a Korean font.
+run_packages=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev libsystemd-dev libqrencode-dev nlohmann-json3-dev
+  qt6-base-dev qt6-translations-l10n fonts-nanum)
+# Testing: the test frameworks, the FTP clients the tests talk to, a private X server, a QR code
+# reader (zbarimg) that reads the codes back, the fuzz tool chain, and the tools that build and
+# check the Debian package (debhelper, lintian, and systemd-analyze with systemd's system-call
+# groups for the service's unit).
+test_packages=(libgtest-dev libgmock-dev curl lftp wget ftp python3 openssl xvfb xauth x11-utils zbar-tools clang
+  libclang-rt-14-dev dpkg-dev debhelper lintian desktop-file-utils appstream libcap2-bin systemd)
 
 case "${1:-test}" in
   run) packages=("${run_packages[@]}") ;;
