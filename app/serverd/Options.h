@@ -26,6 +26,8 @@ struct TDaemonOptions {
   std::optional<bool> TlsAllowFreshDataSessions;
   bool Save = false;
   bool Quiet = false;
+  /// Prints the QR code of the first address to connect to, and again when the addresses change.
+  bool Qr = false;
   bool Help = false;
   bool Version = false;
 };
