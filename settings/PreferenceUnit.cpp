@@ -94,6 +94,7 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FTlsKeyFile = ReadStringDef(store, "TlsKeyFile", "");
   FTlsClearAnonymous = ReadBoolDef(store, "TlsClearAnonymous", false);
   FTlsAllowFreshDataSessions = ReadBoolDef(store, "TlsAllowFreshDataSessions", false);
+  FShowConnectPanel = ReadBoolDef(store, "ShowConnectPanel", false);
 
   FDirList.clear();
   if (store.OpenSubKey(FoldersKey, false)) {
@@ -134,6 +135,7 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteString("TlsKeyFile", FTlsKeyFile);
   store.WriteInteger("TlsClearAnonymous", FTlsClearAnonymous ? 1 : 0);
   store.WriteInteger("TlsAllowFreshDataSessions", FTlsAllowFreshDataSessions ? 1 : 0);
+  store.WriteInteger("ShowConnectPanel", FShowConnectPanel ? 1 : 0);
   // IPAddress is not written: the address chosen in the dialog lasts until the program exits, and
   // one already stored stays as it is.
   store.DeleteKey(FoldersKey);

@@ -52,6 +52,9 @@ class TPreference {
   int FBanAfter = 0;
   int FBanMinutes = 0;
   bool FSharedReads = false;
+  /// The main window shows the connect panel (the addresses to type or scan, their QR code and the
+  /// account); off unless the user switches it on in the View menu.
+  bool FShowConnectPanel = false;
 
   /// The advanced settings as the server takes them; values out of their range count as off.
   service::TNetworkOptions NetworkOptions() const;

@@ -1,0 +1,79 @@
+#include "ui/NoticeBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace kobix::ui {
+
+namespace {
+
+constexpr int IconSize = 24;
+
+// Light backgrounds with dark text, set on the bar alone, so that the notice reads the same
+// under any colour scheme and the buttons keep the style's own look.
+QString StyleOf(TNoticeBar::TKind AKind) {
+  const char* colours = AKind == TNoticeBar::TKind::nkWarning ? "background: #fff4ce; border: 1px solid #e0b84d;"
+                                                              : "background: #e7f1fb; border: 1px solid #8fb8e0;";
+  return QString("QFrame#NoticeBar { %1 border-radius: 3px; } QFrame#NoticeBar > QLabel { color: #202020; }")
+      .arg(colours);
+}
+
+}  // namespace
+
+TNoticeBar::TNoticeBar(QWidget* AParent) : QFrame(AParent) {
+  setObjectName("NoticeBar");
+
+  FIcon = new QLabel(this);
+  FIcon->setAlignment(Qt::AlignTop);
+  FText = new QLabel(this);
+  FText->setObjectName("NoticeText");
+  FText->setWordWrap(true);
+  // The command that allows a port is there to be copied.
+  FText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  FText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+  FClose = new QToolButton(this);
+  FClose->setObjectName("NoticeClose");
+  FClose->setText("닫기");
+  FClose->setToolTip("알림 닫기");
+  FClose->setAutoRaise(true);
+  connect(FClose, &QToolButton::clicked, this, [this] { Dismiss(); });
+
+  FButtonColumn = new QVBoxLayout;
+  auto* layout = new QHBoxLayout(this);
+  layout->setContentsMargins(8, 6, 6, 6);
+  layout->addWidget(FIcon, 0, Qt::AlignTop);
+  layout->addWidget(FText, 1);
+  layout->addLayout(FButtonColumn);
+  layout->addWidget(FClose, 0, Qt::AlignTop);
+
+  hide();
+}
+
+void TNoticeBar::ShowNotice(TKind AKind, const QString& AText) {
+  for (QPushButton* button : FButtons) button->deleteLater();
+  FButtons.clear();
+  FKind = AKind;
+  setStyleSheet(StyleOf(AKind));
+  const QStyle::StandardPixmap icon =
+      AKind == TKind::nkWarning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation;
+  FIcon->setPixmap(style()->standardIcon(icon).pixmap(IconSize, IconSize));
+  FText->setText(AText);
+  show();
+}
+
+QPushButton* TNoticeBar::AddButton(const QString& ACaption, std::function<void()> AAction) {
+  auto* button = new QPushButton(ACaption, this);
+  connect(button, &QPushButton::clicked, this, [action = std::move(AAction)] { action(); });
+  FButtonColumn->addWidget(button);
+  FButtons.push_back(button);
+  return button;
+}
+
+void TNoticeBar::Dismiss() { hide(); }
+
+}  // namespace kobix::ui
