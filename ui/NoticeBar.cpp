@@ -1,7 +1,11 @@
 #include "ui/NoticeBar.h"
 
-#include <QHBoxLayout>
+#include <QClipboard>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStyle>
 #include <QToolButton>
@@ -32,9 +36,22 @@ TNoticeBar::TNoticeBar(QWidget* AParent) : QFrame(AParent) {
   FText = new QLabel(this);
   FText->setObjectName("NoticeText");
   FText->setWordWrap(true);
-  // The command that allows a port is there to be copied.
   FText->setTextInteractionFlags(Qt::TextSelectableByMouse);
   FText->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+  // A command is never wrapped: a line of its own that scrolls, to be selected and copied whole.
+  FCommand = new QLineEdit(this);
+  FCommand->setObjectName("NoticeCommand");
+  FCommand->setReadOnly(true);
+  FCommand->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  FCommand->hide();
+
+  FCopyCommand = new QToolButton(this);
+  FCopyCommand->setObjectName("NoticeCopyCommand");
+  FCopyCommand->setText("복사");
+  FCopyCommand->setToolTip("명령을 클립보드에 복사");
+  FCopyCommand->hide();
+  connect(FCopyCommand, &QToolButton::clicked, this,
+          [this] { QGuiApplication::clipboard()->setText(FCommand->text()); });
 
   FClose = new QToolButton(this);
   FClose->setObjectName("NoticeClose");
@@ -43,18 +60,23 @@ TNoticeBar::TNoticeBar(QWidget* AParent) : QFrame(AParent) {
   FClose->setAutoRaise(true);
   connect(FClose, &QToolButton::clicked, this, [this] { Dismiss(); });
 
+  // The icon, the text, the notice's buttons and the closing one side by side; below the text, the
+  // command as wide as the text and the buttons together, with its copy button.
   FButtonColumn = new QVBoxLayout;
-  auto* layout = new QHBoxLayout(this);
+  auto* layout = new QGridLayout(this);
   layout->setContentsMargins(8, 6, 6, 6);
-  layout->addWidget(FIcon, 0, Qt::AlignTop);
-  layout->addWidget(FText, 1);
-  layout->addLayout(FButtonColumn);
-  layout->addWidget(FClose, 0, Qt::AlignTop);
+  layout->addWidget(FIcon, 0, 0, Qt::AlignTop);
+  layout->addWidget(FText, 0, 1);
+  layout->addLayout(FButtonColumn, 0, 2);
+  layout->addWidget(FClose, 0, 3, Qt::AlignTop);
+  layout->addWidget(FCommand, 1, 1, 1, 2);
+  layout->addWidget(FCopyCommand, 1, 3);
+  layout->setColumnStretch(1, 1);
 
   hide();
 }
 
-void TNoticeBar::ShowNotice(TKind AKind, const QString& AText) {
+void TNoticeBar::ShowNotice(TKind AKind, const QString& AText, const QString& ACommand) {
   for (QPushButton* button : FButtons) button->deleteLater();
   FButtons.clear();
   FKind = AKind;
@@ -63,6 +85,10 @@ void TNoticeBar::ShowNotice(TKind AKind, const QString& AText) {
       AKind == TKind::nkWarning ? QStyle::SP_MessageBoxWarning : QStyle::SP_MessageBoxInformation;
   FIcon->setPixmap(style()->standardIcon(icon).pixmap(IconSize, IconSize));
   FText->setText(AText);
+  FCommand->setText(ACommand);
+  FCommand->setCursorPosition(0);
+  FCommand->setVisible(!ACommand.isEmpty());
+  FCopyCommand->setVisible(!ACommand.isEmpty());
   show();
 }
 

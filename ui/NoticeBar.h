@@ -5,8 +5,8 @@
 
 #include <functional>
 
-class QHBoxLayout;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -24,8 +24,9 @@ class TNoticeBar : public QFrame {
 
   explicit TNoticeBar(QWidget* AParent = nullptr);
 
-  /// Shows the text, without buttons but the closing one, and the bar.
-  void ShowNotice(TKind AKind, const QString& AText);
+  /// Shows the text, without buttons but the closing one, and the bar. A command the user may run
+  /// (ACommand) goes on a line of its own below the text, whole and ready to be copied.
+  void ShowNotice(TKind AKind, const QString& AText, const QString& ACommand = {});
   /// Adds a button to the notice shown; clicking it runs AAction.
   QPushButton* AddButton(const QString& ACaption, std::function<void()> AAction);
   /// Hides the bar.
@@ -33,6 +34,10 @@ class TNoticeBar : public QFrame {
 
   TKind Kind() const { return FKind; }
   QLabel* Text() const { return FText; }
+  /// The command line; hidden when the notice has none.
+  QLineEdit* Command() const { return FCommand; }
+  /// Copies the command to the clipboard; shown with it.
+  QToolButton* CopyCommandButton() const { return FCopyCommand; }
   /// The notice's own buttons, in the order they were added (the closing one is not among them).
   QList<QPushButton*> Buttons() const { return FButtons; }
   QToolButton* CloseButton() const { return FClose; }
@@ -41,6 +46,8 @@ class TNoticeBar : public QFrame {
   TKind FKind = TKind::nkInformation;
   QLabel* FIcon = nullptr;
   QLabel* FText = nullptr;
+  QLineEdit* FCommand = nullptr;
+  QToolButton* FCopyCommand = nullptr;
   QVBoxLayout* FButtonColumn = nullptr;
   QList<QPushButton*> FButtons;
   QToolButton* FClose = nullptr;

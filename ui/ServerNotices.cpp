@@ -3,6 +3,7 @@
 #include "ui/NoticeBar.h"
 
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace kobix::ui {
@@ -16,11 +17,21 @@ QString ToParticle(uint16_t ANumber) {
   return last == 3 || last == 6 || last == 0 ? "으로" : "로";
 }
 
+// A path as a shell reads it back: as it is when it holds only safe characters, else in single
+// quotes.
+QString ShellWord(const QString& APath) {
+  static const QRegularExpression Safe("^[A-Za-z0-9/._+-]+$");
+  if (Safe.match(APath).hasMatch()) return APath;
+  return "'" + QString(APath).replace("'", "'\\''") + "'";
+}
+
+// The error's own text, for the causes the notice cannot put in its own words.
 QString Detail(const host::TStartFailure& AFailure) {
+  if (AFailure.Message.empty()) return {};
   return QString("\n(%1)").arg(QString::fromStdString(AFailure.Message));
 }
 
-QString StartFailureText(const host::TStartFailure& AFailure, const QString& AProgramPath, uint16_t AOffer) {
+QString StartFailureText(const host::TStartFailure& AFailure, uint16_t AOffer) {
   using host::TStartFailureCause;
   const QString port = QString::number(AFailure.Port);
   switch (AFailure.Cause) {
@@ -31,11 +42,10 @@ QString StartFailureText(const host::TStartFailure& AFailure, const QString& APr
           .arg(port);
     case TStartFailureCause::sfPrivilegedPort:
       return QString(
-                 "서버를 시작하지 못했습니다. 1024보다 작은 포트는 허락을 받은 프로그램만 열 수 있습니다.\n%1"
-                 "설정한 포트(%2)를 쓰려면 터미널에서 다음 명령을 실행한 뒤 프로그램을 다시 실행하세요 "
-                 "(Debian 패키지로 설치하면 저절로 허락됩니다):\nsudo setcap cap_net_bind_service=+ep %3")
-          .arg(AOffer != 0 ? QString("단추를 누르면 포트 %1에서 바로 시작합니다. ").arg(AOffer) : QString(), port,
-               AProgramPath);
+                 "서버를 시작하지 못했습니다. 1024보다 작은 포트는 허락을 받은 프로그램만 열 수 있습니다. %1"
+                 "설정한 포트(%2)를 쓰려면 터미널에서 아래 명령을 실행한 뒤 프로그램을 다시 실행하세요. Debian "
+                 "패키지로 설치했다면 이미 허락되어 있습니다.")
+          .arg(AOffer != 0 ? QString("단추를 누르면 포트 %1에서 바로 시작합니다. ").arg(AOffer) : QString(), port);
     case TStartFailureCause::sfPermissionDenied:
       return QString(
                  "서버를 시작하지 못했습니다. 이 컴퓨터의 보안 설정이 포트 %1에서 연결을 받는 것을 막고 있습니다. "
@@ -78,7 +88,9 @@ QString StartOnPortCaption(uint16_t APort) { return QString("포트 %1%2 시작"
 void TServerNotices::StartFailed(const host::TStartFailure& AFailure) {
   const bool privileged = AFailure.Cause == host::TStartFailureCause::sfPrivilegedPort;
   const uint16_t offer = privileged ? host::UnprivilegedPortOffer() : 0;
-  FBar.ShowNotice(TNoticeBar::TKind::nkWarning, StartFailureText(AFailure, FProgramPath, offer));
+  // The command that gives this program the capability to bind ports below 1024.
+  const QString command = privileged ? "sudo setcap cap_net_bind_service=+ep " + ShellWord(FProgramPath) : QString();
+  FBar.ShowNotice(TNoticeBar::TKind::nkWarning, StartFailureText(AFailure, offer), command);
   FTopic = TTopic::tpStartFailure;
   if (offer != 0)
     FBar.AddButton(StartOnPortCaption(offer), [this, offer] {

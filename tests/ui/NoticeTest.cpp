@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <QAction>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -175,6 +178,7 @@ class NoticeTest : public QObject {
     QVERIFY2(Notice().startsWith("서버를 시작하지 못했습니다."), qPrintable(Notice()));
     QVERIFY2(Notice().contains(says), qPrintable(Notice()));
     QVERIFY(Captions(Bar()).isEmpty());
+    QVERIFY(!Bar().Command()->isVisibleTo(&Bar()));
     // The log keeps its lines as before: the start, then the error as it was raised.
     const QStringList logged = StoredTexts(Form().Logs());
     QCOMPARE(logged.size(), 2);
@@ -239,9 +243,12 @@ class NoticeTest : public QObject {
     QVERIFY(!Form().Server().Active());
     QVERIFY(Shown());
     QVERIFY2(Notice().contains("1024보다 작은 포트는 허락을 받은 프로그램만 열 수 있습니다"), qPrintable(Notice()));
-    QVERIFY2(Notice().contains("sudo setcap cap_net_bind_service=+ep " + QCoreApplication::applicationFilePath()),
-             qPrintable(Notice()));
-    QVERIFY2(Notice().contains("Debian 패키지로 설치하면"), qPrintable(Notice()));
+    QVERIFY(Bar().Command()->isVisibleTo(&Bar()));
+    QCOMPARE(Bar().Command()->text(),
+             "sudo setcap cap_net_bind_service=+ep " + QCoreApplication::applicationFilePath());
+    QVERIFY2(Notice().contains("Debian 패키지로 설치했다면 이미 허락되어 있습니다"), qPrintable(Notice()));
+    Bar().CopyCommandButton()->click();
+    QCOMPARE(QGuiApplication::clipboard()->text(), Bar().Command()->text());
     QVERIFY2(Notice().contains(QString("포트 %1에서 바로 시작합니다").arg(offered)), qPrintable(Notice()));
     QCOMPARE(Captions(Bar()), QStringList({ui::StartOnPortCaption(offered)}));
     QCOMPARE(Form().StatusPanel(2)->text(), QString("Port : 21"));
