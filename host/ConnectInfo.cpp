@@ -10,6 +10,7 @@ std::string ConnectAddress(const std::string& AIP, uint16_t APort) {
 std::vector<std::string> ConnectAddresses(const std::vector<std::string>& AIPv4, const std::vector<std::string>& AIPv6,
                                           bool AWithIPv6, uint16_t APort) {
   std::vector<std::string> addresses;
+  addresses.reserve(AIPv4.size() + (AWithIPv6 ? AIPv6.size() : 0));
   for (const std::string& address : AIPv4) addresses.push_back(ConnectAddress(address, APort));
   if (AWithIPv6)
     for (const std::string& address : AIPv6) addresses.push_back(ConnectAddress(address, APort));
