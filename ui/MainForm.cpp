@@ -467,7 +467,10 @@ void TMainForm::SetConnectPanelShown(bool AShown) {
   FPreference.FShowConnectPanel = AShown;
   FConnectPanelAction->setChecked(AShown);  // toggles back into this call, which then has nothing to do
   if (AShown == (FConnectPanel != nullptr)) return;
-  const QList<int> sizes = FSplitter->sizes();
+  // The column keeps the width it has on screen; before the window is shown, the one it starts with.
+  const QList<int> sizes = FSplitter->isVisible()
+                               ? FSplitter->sizes()
+                               : QList<int>{UserListMaxWidth, std::max(1, width() - UserListMaxWidth)};
   if (AShown) {
     // The user list and the panel share the list's column, the panel as tall as it needs.
     FUserColumn = new QSplitter(Qt::Vertical);

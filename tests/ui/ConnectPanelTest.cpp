@@ -145,7 +145,13 @@ class ConnectPanelTest : public QObject {
     MakeForm();
     QVERIFY(Form().ConnectPanelAction()->isChecked());
     QVERIFY(Form().ConnectPanel());
-    QCOMPARE(Form().UserList()->parentWidget(), Form().findChild<QSplitter*>("UserColumn"));
+    auto* column = Form().findChild<QSplitter*>("UserColumn");
+    QVERIFY(column);
+    QCOMPARE(Form().UserList()->parentWidget(), column);
+    // The column is as wide as the user list is without the panel.
+    QCoreApplication::processEvents();
+    QCOMPARE(column->width(), 200);
+    QCOMPARE(Form().ConnectPanel()->width(), 200);
   }
 
   void showsTheAddressesTheirQrCodeAndTheAccountWhileRunning() {
