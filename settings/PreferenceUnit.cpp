@@ -140,6 +140,7 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FTlsClearAnonymous = ReadBoolDef(store, "TlsClearAnonymous", false);
   FTlsAllowFreshDataSessions = ReadBoolDef(store, "TlsAllowFreshDataSessions", false);
   FTlsStrictDataSessions = ReadBoolDef(store, "TlsStrictDataSessions", false);
+  FShowConnectPanel = ReadBoolDef(store, "ShowConnectPanel", false);
 
   FDirList.clear();
   if (store.OpenSubKey(FoldersKey, false)) {
@@ -187,6 +188,7 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteInteger("TlsClearAnonymous", FTlsClearAnonymous ? 1 : 0);
   store.WriteInteger("TlsAllowFreshDataSessions", FTlsAllowFreshDataSessions ? 1 : 0);
   store.WriteInteger("TlsStrictDataSessions", FTlsStrictDataSessions ? 1 : 0);
+  store.WriteInteger("ShowConnectPanel", FShowConnectPanel ? 1 : 0);
   // IPAddress is not written: the address chosen in the dialog lasts until the program exits, and
   // one already stored stays as it is.
   store.DeleteKey(FoldersKey);

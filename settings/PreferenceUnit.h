@@ -66,6 +66,9 @@ class TPreference {
   /// The server is announced on the local network (DNS-SD, through the system's Avahi daemon)
   /// while it runs.
   bool FAnnounce = false;
+  /// The main window shows the connect panel (the addresses to type or scan, their QR code and the
+  /// account); off unless the user switches it on in the View menu.
+  bool FShowConnectPanel = false;
 
   /// The advanced settings as the server takes them; values out of their range count as off.
   service::TNetworkOptions NetworkOptions() const;

@@ -138,6 +138,7 @@ constexpr TOptionRow OptionRows[] = {
     {"version", 'V', false, SetFlag<&O::Version, true>},
     {"port", 'p', true, SetNumber<&O::Port, 65535>},
     {"quiet", 'q', false, SetFlag<&O::Quiet, true>},
+    {"qr", 0, false, SetFlag<&O::Qr, true>},
     {"max-users", 0, true, SetNumber<&O::MaxUsers, 1000000>},
     {"folder", 0, true, AddFolder},
     {"anonymous", 0, false, SetFlag<&O::AllowAnonymous, true>},
@@ -320,6 +321,8 @@ const char* DaemonUsage() {
          "      --save            write the resulting settings to the settings file before starting\n"
          "                        (without it, options change this run only)\n"
          "  -q, --quiet           do not print activity-log lines\n"
+         "      --qr              print the QR code of the first address to connect to, for a phone's\n"
+         "                        camera, and print the addresses and the code again when they change\n"
          "  -h, --help            print this help and exit\n"
          "  -V, --version         print the version and exit\n"
          "\n"

@@ -29,6 +29,8 @@ struct TDaemonOptions {
   std::optional<bool> Announce;
   bool Save = false;
   bool Quiet = false;
+  /// Prints the QR code of the first address to connect to, and again when the addresses change.
+  bool Qr = false;
   bool Help = false;
   bool Version = false;
 };
