@@ -340,4 +340,15 @@ bool IPv6Supported() {
 
 std::string SystemErrorText(int AErrorNumber) { return std::generic_category().message(AErrorNumber); }
 
+TListenFailure ListenFailureOf(const std::system_error& AError) {
+  switch (AError.code().value()) {
+    case EADDRINUSE: return TListenFailure::lfInUse;
+    case EACCES:
+    case EPERM: return TListenFailure::lfNotPermitted;
+    case EADDRNOTAVAIL:
+    case EAFNOSUPPORT: return TListenFailure::lfAddressNotAvailable;
+    default: return TListenFailure::lfOther;
+  }
+}
+
 }  // namespace kobix::platform

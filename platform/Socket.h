@@ -125,4 +125,10 @@ bool IPv6Supported();
 /// The text the host gives for an error number.
 std::string SystemErrorText(int AErrorNumber);
 
+/// Why TSocket::Listen failed, as far as a user can act on it: the port is taken, the user may not
+/// bind it (a port below 1024 without the capability), the address does not exist here (or the
+/// host has no IPv6), or something else.
+enum class TListenFailure { lfInUse, lfNotPermitted, lfAddressNotAvailable, lfOther };
+TListenFailure ListenFailureOf(const std::system_error& AError);
+
 }  // namespace kobix::platform

@@ -42,9 +42,11 @@ TFTPServer::~TFTPServer() { StopServer(); }
 bool TFTPServer::StartServer() {
   try {
     FServer.SetActive(true);
-  } catch (const ftp::EIdException& e) {
+  } catch (const ftp::EListenError& e) {
     // The engine's text gives the cause; the user also needs the port, the cause of a refusal often
     // being the port itself (one below 1024 without the privilege to bind it, or one in use).
+    throw ftp::EListenError(e.Failure(), "Port " + std::to_string(Port()) + ": " + e.what());
+  } catch (const ftp::EIdException& e) {
     throw ftp::EIdException("Port " + std::to_string(Port()) + ": " + e.what());
   }
   return FServer.Active();

@@ -132,6 +132,7 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FUserLimitReply = ReadIntegerDef(store, "UserLimitReply", DefaultUserLimitReply);
   FRecursiveDelete = ReadBoolDef(store, "RecursiveDelete", false);
   FOutsideLinkDetails = ReadBoolDef(store, "OutsideLinkDetails", false);
+  FAnnounce = ReadBoolDef(store, "Announce", false);
   FTlsMode = ReadIntegerDef(store, "TlsMode", 0);
   if (FTlsMode < 0 || FTlsMode > 2) FTlsMode = 0;  // an unknown mode is no TLS, never a weaker one
   FTlsCertFile = ReadStringDef(store, "TlsCertFile", "");
@@ -139,6 +140,7 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FTlsClearAnonymous = ReadBoolDef(store, "TlsClearAnonymous", false);
   FTlsAllowFreshDataSessions = ReadBoolDef(store, "TlsAllowFreshDataSessions", false);
   FTlsStrictDataSessions = ReadBoolDef(store, "TlsStrictDataSessions", false);
+  FShowConnectPanel = ReadBoolDef(store, "ShowConnectPanel", false);
 
   FDirList.clear();
   if (store.OpenSubKey(FoldersKey, false)) {
@@ -179,12 +181,14 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteInteger("UserLimitReply", FUserLimitReply);
   store.WriteInteger("RecursiveDelete", FRecursiveDelete ? 1 : 0);
   store.WriteInteger("OutsideLinkDetails", FOutsideLinkDetails ? 1 : 0);
+  store.WriteInteger("Announce", FAnnounce ? 1 : 0);
   store.WriteInteger("TlsMode", FTlsMode);
   store.WriteString("TlsCertFile", FTlsCertFile);
   store.WriteString("TlsKeyFile", FTlsKeyFile);
   store.WriteInteger("TlsClearAnonymous", FTlsClearAnonymous ? 1 : 0);
   store.WriteInteger("TlsAllowFreshDataSessions", FTlsAllowFreshDataSessions ? 1 : 0);
   store.WriteInteger("TlsStrictDataSessions", FTlsStrictDataSessions ? 1 : 0);
+  store.WriteInteger("ShowConnectPanel", FShowConnectPanel ? 1 : 0);
   // IPAddress is not written: the address chosen in the dialog lasts until the program exits, and
   // one already stored stays as it is.
   store.DeleteKey(FoldersKey);

@@ -63,6 +63,12 @@ class TPreference {
   bool FRecursiveDelete = false;
   /// Links that lead outside the shared folders are listed with their target's size and date.
   bool FOutsideLinkDetails = false;
+  /// The server is announced on the local network (DNS-SD, through the system's Avahi daemon)
+  /// while it runs.
+  bool FAnnounce = false;
+  /// The main window shows the connect panel (the addresses to type or scan, their QR code and the
+  /// account); off unless the user switches it on in the View menu.
+  bool FShowConnectPanel = false;
 
   /// The advanced settings as the server takes them; values out of their range count as off.
   service::TNetworkOptions NetworkOptions() const;

@@ -178,6 +178,9 @@ std::vector<std::unique_ptr<IAdvancedSection>> AdvancedSections(IDialogHost& AHo
   sections.push_back(std::make_unique<TSwitchSection>(
       "GroupSharedReads", QStringLiteral("동시 다운로드"), "CheckSharedReads",
       QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"), &settings::TPreference::FSharedReads));
+  sections.push_back(std::make_unique<TSwitchSection>("GroupAnnounce", QStringLiteral("네트워크 알림"), "CheckAnnounce",
+                                                      QStringLiteral("네트워크에 서버 알리기 (DNS-SD)(&A)"),
+                                                      &settings::TPreference::FAnnounce));
   return sections;
 }
 

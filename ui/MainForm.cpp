@@ -1,8 +1,12 @@
 #include "ui/MainForm.h"
 
+#include "host/StartFailure.h"
 #include "log/TraceParser.h"
 #include "ui/Application.h"
+#include "ui/ConnectPanel.h"
 #include "ui/LogListModel.h"
+#include "ui/NoticeBar.h"
+#include "ui/ServerNotices.h"
 #include "ui/UserListModel.h"
 
 #include <QAbstractEventDispatcher>
@@ -19,6 +23,7 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
 #include <optional>
@@ -98,6 +103,14 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   FHost = std::make_unique<host::TServerHost>();
   FHost->OnLogEntry = [this](const log::TLogItemRef& AItem) { LogEntryAdded(AItem); };
   FHost->OnSessionChanged = [this](host::TSessionChange AChange, uint16_t APort) { SessionChanged(AChange, APort); };
+  FHost->OnConnectInfoChanged = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { RefreshConnectPanel(); }, Qt::QueuedConnection);
+  };
+  FHost->SetLocalAddresses(AIPAddresses, {});
+  FNotices = std::make_unique<TServerNotices>(*FNoticeBar, QCoreApplication::applicationFilePath());
+  FNotices->OnRestart = [this] { RestartServer(); };
+  FNotices->OnStartOnPort = [this](uint16_t APort) { StartOnPort(APort); };
   FCurrentFilterPort = 65535;
   SetFilterPort(0);
 
@@ -108,6 +121,7 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   FStatusPanels[1]->setText(
       QString("IP : %1").arg(AIPAddresses.empty() ? QString() : QString::fromStdString(AIPAddresses.front())));
   RefreshPort();
+  if (FPreference.FShowConnectPanel) SetConnectPanelShown(true);
 
   if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance()))
     application->SetExceptionHandler([this](const std::string& AMessage) { ApplicationException(AMessage); });
@@ -155,6 +169,10 @@ void TMainForm::CreateActions() {
   connect(FHelpAction, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(HelpAddress)); });
   FAboutAction = new QAction("KOBIX 서버는...(&B)", this);
   connect(FAboutAction, &QAction::triggered, this, [this] { ShowAbout(); });
+
+  FConnectPanelAction = new QAction("접속 주소와 QR 코드(&C)", this);
+  FConnectPanelAction->setCheckable(true);
+  connect(FConnectPanelAction, &QAction::toggled, this, [this](bool AOn) { SetConnectPanelShown(AOn); });
 }
 
 void TMainForm::CreateMenus() {
@@ -167,6 +185,9 @@ void TMainForm::CreateMenus() {
   QMenu* preferences = menuBar()->addMenu("설정(&P)");
   preferences->addAction(FPreferencesAction);
   preferences->addAction(FAdvancedSettingsAction);
+
+  QMenu* view = menuBar()->addMenu("보기(&V)");
+  view->addAction(FConnectPanelAction);
 
   QMenu* help = menuBar()->addMenu("도움말(&H)");
   for (QAction* action : FWebPageActions) help->addAction(action);
@@ -190,7 +211,7 @@ void TMainForm::CreateToolBar() {
 }
 
 void TMainForm::CreateLists() {
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  auto* splitter = FSplitter = new QSplitter(Qt::Horizontal, this);
   splitter->setChildrenCollapsible(false);
 
   FUsers = new TUserListModel(this);
@@ -210,8 +231,17 @@ void TMainForm::CreateLists() {
             if (!ASelected.isEmpty() && !FUpdatingUsers) UserSelected(ASelected.indexes().front().row());
           });
 
+  // The log with the notice bar above it, which takes no room while it is hidden.
+  auto* logPane = new QWidget(splitter);
+  logPane->setObjectName("LogPane");
+  auto* logLayout = new QVBoxLayout(logPane);
+  logLayout->setContentsMargins(0, 0, 0, 0);
+  FNoticeBar = new TNoticeBar(logPane);
+  logLayout->addWidget(FNoticeBar);
+
   FListItems = new TLogListModel(this);
-  FLogList = new QTreeView(splitter);
+  FLogList = new QTreeView(logPane);
+  logLayout->addWidget(FLogList);
   FLogList->setObjectName("LogList");
   SetUpReportView(*FLogList);
   FLogList->setModel(FListItems);
@@ -220,7 +250,7 @@ void TMainForm::CreateLists() {
   FLogList->header()->resizeSection(TLogListModel::colPort, PortColumnWidth);
 
   splitter->addWidget(FUserList);
-  splitter->addWidget(FLogList);
+  splitter->addWidget(logPane);
   splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({UserListMaxWidth, width() - UserListMaxWidth});
@@ -266,14 +296,37 @@ void TMainForm::RunGuarded(const std::function<void()>& AWork) {
 
 void TMainForm::StartServer() {
   RunGuarded([this] {
-    // The status bar shows the configured port, also one the server refuses.
+    // The status bar shows the port listened on, or the configured one the server refused.
     const auto refresh = qScopeGuard([this] { RefreshPort(); });
-    FHost->Start(FPreference);
+    // The error still goes to the log as it always has; the notice says in Korean what to do.
+    try {
+      if (FHost->Start(FPreference))
+        FNotices->Started();
+      else
+        FNotices->StartFailed({host::TStartFailureCause::sfOther, FPreference.FPort, {}});
+    } catch (const std::exception& e) {
+      FNotices->StartFailed(host::StartFailureOf(e, FPreference.FPort));
+      throw;
+    }
   });
 }
 
 void TMainForm::StopServer() {
-  RunGuarded([this] { FHost->Stop(); });
+  RunGuarded([this] {
+    FHost->Stop();
+    FNotices->Stopped();
+    RefreshPort();
+  });
+}
+
+void TMainForm::RestartServer() {
+  StopServer();
+  StartServer();
+}
+
+void TMainForm::StartOnPort(uint16_t APort) {
+  FPreference.FPort = APort;
+  StartServer();
 }
 
 void TMainForm::ShowPreferences() {
@@ -295,8 +348,11 @@ void TMainForm::ShowAbout() {
 }
 
 void TMainForm::ApplySettings() {
-  // The status bar shows the configured port, also one the server refuses.
-  const auto refresh = qScopeGuard([this] { RefreshPort(); });
+  // Also when the settings raise: whatever they could apply may wait for a restart.
+  const auto refresh = qScopeGuard([this] {
+    RefreshPort();
+    FNotices->SettingsApplied(FHost->PendingRestart());
+  });
   FHost->ApplySettings(FPreference);
 }
 
@@ -396,7 +452,48 @@ void TMainForm::RefreshUserCount() {
   FStatusPanels[0]->setText(QString("접속 사용자 수 : %1").arg(FUsers->rowCount() - 1));
 }
 
-void TMainForm::RefreshPort() { FStatusPanels[2]->setText(QString("Port : %1").arg(FPreference.FPort)); }
+// The port listened on while the server runs (a new one waits for the next start); the one the next
+// start asks for while it is stopped.
+void TMainForm::RefreshPort() {
+  const int port = FHost->Active() ? FHost->BoundPort() : FPreference.FPort;
+  FStatusPanels[2]->setText(QString("Port : %1").arg(port));
+}
+
+void TMainForm::RefreshConnectPanel() {
+  if (FConnectPanel) FConnectPanel->ShowInfo(FHost->ConnectInfo());
+}
+
+void TMainForm::SetConnectPanelShown(bool AShown) {
+  FPreference.FShowConnectPanel = AShown;
+  FConnectPanelAction->setChecked(AShown);  // toggles back into this call, which then has nothing to do
+  if (AShown == (FConnectPanel != nullptr)) return;
+  // The column keeps the width it has on screen; before the window is shown, the one it starts with.
+  const QList<int> sizes = FSplitter->isVisible()
+                               ? FSplitter->sizes()
+                               : QList<int>{UserListMaxWidth, std::max(1, width() - UserListMaxWidth)};
+  if (AShown) {
+    // The user list and the panel share the list's column, the panel as tall as it needs.
+    FUserColumn = new QSplitter(Qt::Vertical);
+    FUserColumn->setObjectName("UserColumn");
+    FUserColumn->setChildrenCollapsible(false);
+    FUserColumn->setMaximumWidth(UserListMaxWidth);
+    FSplitter->insertWidget(0, FUserColumn);
+    FConnectPanel = new TConnectPanel;
+    FUserColumn->addWidget(FUserList);
+    FUserColumn->addWidget(FConnectPanel);
+    FUserColumn->setStretchFactor(0, 1);
+    FUserColumn->setStretchFactor(1, 0);
+    const int panel = FConnectPanel->sizeHint().height();
+    FUserColumn->setSizes({std::max(1, FSplitter->height() - panel), panel});
+    RefreshConnectPanel();
+  } else {
+    FSplitter->insertWidget(0, FUserList);
+    delete FUserColumn;  // with the panel in it
+    FUserColumn = nullptr;
+    FConnectPanel = nullptr;
+  }
+  FSplitter->setSizes(sizes);
+}
 
 void TMainForm::closeEvent(QCloseEvent* AEvent) {
   // Stop is enabled only while the server runs, so closing a stopped window writes nothing.

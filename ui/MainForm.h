@@ -14,11 +14,15 @@
 
 class QAction;
 class QLabel;
+class QSplitter;
 class QTreeView;
 
 namespace kobix::ui {
 
+class TConnectPanel;
 class TLogListModel;
+class TNoticeBar;
+class TServerNotices;
 class TUserListModel;
 
 /// Window messages the main window posts to itself, mostly from connection threads, so that its
@@ -86,6 +90,17 @@ class TMainForm : public QMainWindow {
   QTreeView* UserList() const { return FUserList; }
   QTreeView* LogList() const { return FLogList; }
   QLabel* StatusPanel(int AIndex) const { return FStatusPanels[AIndex]; }
+  /// View → the connect panel, checked while it is shown.
+  QAction* ConnectPanelAction() const { return FConnectPanelAction; }
+  /// Null while the connect panel is off.
+  TConnectPanel* ConnectPanel() const { return FConnectPanel; }
+  TNoticeBar* NoticeBar() const { return FNoticeBar; }
+
+  /// Shows or hides the connect panel below the user list, and remembers it in the settings.
+  void SetConnectPanelShown(bool AShown);
+  /// The connect panel follows the machine's addresses as the monitor sees them (see
+  /// host::TServerHost::FollowAddresses).
+  void FollowAddresses(settings::TIdIPAddrMon& AMonitor) { FHost->FollowAddresses(AMonitor); }
 
   /// Sets the enabled state of Start and Stop from the server's state (also done whenever the
   /// event loop falls idle).
@@ -121,6 +136,11 @@ class TMainForm : public QMainWindow {
   void UpdateUserRows();
   void RefreshUserCount();
   void RefreshPort();
+  void RefreshConnectPanel();
+  /// Stops the server and starts it again with the settings, after a change that needs it.
+  void RestartServer();
+  /// Starts on APort instead of a port below 1024 that was refused, keeping APort in the settings.
+  void StartOnPort(uint16_t APort);
 
   settings::TPreference& FPreference;
   // Entries stored but not yet in the view, guarded by the host log's lock: connection threads add
@@ -134,8 +154,13 @@ class TMainForm : public QMainWindow {
 
   TLogListModel* FListItems = nullptr;
   TUserListModel* FUsers = nullptr;
+  QSplitter* FSplitter = nullptr;
+  QSplitter* FUserColumn = nullptr;  // the user list above the connect panel, while that is shown
   QTreeView* FUserList = nullptr;
   QTreeView* FLogList = nullptr;
+  TConnectPanel* FConnectPanel = nullptr;
+  TNoticeBar* FNoticeBar = nullptr;
+  std::unique_ptr<TServerNotices> FNotices;
   QLabel* FStatusPanels[3] = {};
   QAction* FStartAction = nullptr;
   QAction* FStopAction = nullptr;
@@ -144,6 +169,7 @@ class TMainForm : public QMainWindow {
   QAction* FAdvancedSettingsAction = nullptr;
   QAction* FHelpAction = nullptr;
   QAction* FAboutAction = nullptr;
+  QAction* FConnectPanelAction = nullptr;
   std::vector<QAction*> FWebPageActions;
 };
 

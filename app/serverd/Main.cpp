@@ -1,6 +1,7 @@
 // kobix-serverd: KOBIX Server without a window, for machines without a display.
 
 #include "app/serverd/ActivityPrinter.h"
+#include "app/serverd/AddressWatch.h"
 #include "app/serverd/DaemonSettings.h"
 #include "app/serverd/Options.h"
 #include "app/serverd/ServerReport.h"
@@ -10,6 +11,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/StopSignals.h"
 #include "platform/Tls.h"
+#include "settings/IPAddrMonUnit.h"
 
 #include <clocale>
 #include <cstdio>
@@ -67,6 +69,11 @@ int main(int argc, char** argv) {
   app::TServiceStatus serviceStatus;
 
   app::TActivityPrinter printer(stdout);
+  // With --qr, the machine's addresses, checked in the background, and what prints them when they
+  // change: both declared before the host, which lets go of the monitor when it goes, so that no
+  // check reaches the host or the printing afterwards.
+  settings::TIdIPAddrMon addresses;
+  app::TAddressWatch addressWatch(printer);
   host::TServerHost host;
   serviceStatus.CountSessionsOf(host);
   if (!options.Quiet) {
@@ -75,6 +82,11 @@ int main(int argc, char** argv) {
       std::lock_guard printing(printer.Lock());
       printer.PrintLine(AText);
     };
+  }
+  if (options.Qr) {
+    host.OnConnectInfoChanged = [&addressWatch, &host] { addressWatch.Changed(host); };
+    addresses.SetActive(true);
+    host.FollowAddresses(addresses);
   }
   {
     // Held until the start-up lines are out, so that they come before any trace line.
@@ -88,7 +100,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "kobix-serverd: %s\n", e.what());
       return 1;
     }
-    app::PrintStarted(printer, preference, host);
+    app::PrintStarted(printer, preference, host, options.Qr);
+    if (options.Qr) addressWatch.Begin(host);
   }
   serviceStatus.Ready(host.BoundPort());
   while (signals.Wait() == platform::TSignalWait::TSignal::sgReload) {

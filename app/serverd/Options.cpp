@@ -138,6 +138,7 @@ constexpr TOptionRow OptionRows[] = {
     {"version", 'V', false, SetFlag<&O::Version, true>},
     {"port", 'p', true, SetNumber<&O::Port, 65535>},
     {"quiet", 'q', false, SetFlag<&O::Quiet, true>},
+    {"qr", 0, false, SetFlag<&O::Qr, true>},
     {"max-users", 0, true, SetNumber<&O::MaxUsers, 1000000>},
     {"folder", 0, true, AddFolder},
     {"anonymous", 0, false, SetFlag<&O::AllowAnonymous, true>},
@@ -173,6 +174,8 @@ constexpr TOptionRow OptionRows[] = {
     {"tls-clear-anonymous", 0, false, SetFlag<&O::TlsClearAnonymous, true>},
     {"tls-allow-fresh-data-sessions", 0, false, SetFlag<&O::TlsAllowFreshDataSessions, true>},
     {"tls-strict-data-sessions", 0, false, SetFlag<&O::TlsStrictDataSessions, true>},
+    {"announce", 0, false, SetFlag<&O::Announce, true>},
+    {"no-announce", 0, false, SetFlag<&O::Announce, false>},
 };
 
 constexpr int RowCount = static_cast<int>(std::size(OptionRows));
@@ -311,9 +314,15 @@ const char* DaemonUsage() {
          "                        a data connection must resume its own control connection's TLS\n"
          "                        session (by default that of any control connection of the same login\n"
          "                        from the same address will do)\n"
+         "      --announce | --no-announce\n"
+         "                        announce the server on the local network (DNS-SD, _ftp._tcp) through\n"
+         "                        the system's Avahi daemon while it runs, so that file managers list it;\n"
+         "                        off by default\n"
          "      --save            write the resulting settings to the settings file before starting\n"
          "                        (without it, options change this run only)\n"
          "  -q, --quiet           do not print activity-log lines\n"
+         "      --qr              print the QR code of the first address to connect to, for a phone's\n"
+         "                        camera, and print the addresses and the code again when they change\n"
          "  -h, --help            print this help and exit\n"
          "  -V, --version         print the version and exit\n"
          "\n"
@@ -382,6 +391,7 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.TlsClearAnonymous) APreference.FTlsClearAnonymous = *AOptions.TlsClearAnonymous;
   if (AOptions.TlsAllowFreshDataSessions) APreference.FTlsAllowFreshDataSessions = *AOptions.TlsAllowFreshDataSessions;
   if (AOptions.TlsStrictDataSessions) APreference.FTlsStrictDataSessions = *AOptions.TlsStrictDataSessions;
+  if (AOptions.Announce) APreference.FAnnounce = *AOptions.Announce;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
     if (!password)

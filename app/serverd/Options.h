@@ -26,8 +26,11 @@ struct TDaemonOptions {
   std::optional<std::string> TlsCertFile, TlsKeyFile;
   std::optional<bool> TlsClearAnonymous;
   std::optional<bool> TlsAllowFreshDataSessions;
+  std::optional<bool> Announce;
   bool Save = false;
   bool Quiet = false;
+  /// Prints the QR code of the first address to connect to, and again when the addresses change.
+  bool Qr = false;
   bool Help = false;
   bool Version = false;
 };

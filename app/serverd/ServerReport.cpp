@@ -1,6 +1,9 @@
 #include "app/serverd/ServerReport.h"
 
+#include "app/serverd/TerminalQrCode.h"
+#include "platform/QrCode.h"
 #include "platform/SettingsStore.h"
+#include "platform/Terminal.h"
 #include "settings/IPAddrMonUnit.h"
 
 #include <mutex>
@@ -11,7 +14,9 @@ namespace kobix::app {
 
 namespace {
 
-void PrintConnectHint(TActivityPrinter& APrinter, const settings::TPreference& APreference, uint16_t APort) {
+void PrintConnectHint(TActivityPrinter& APrinter, const settings::TPreference& APreference,
+                      const host::TServerHost& AHost, bool AQrCode) {
+  const uint16_t port = AHost.BoundPort();
   // This machine, and the address other machines reach it at: the first local address.
   settings::TIdIPAddrMon monitor;
   monitor.ForceCheck();
@@ -19,7 +24,11 @@ void PrintConnectHint(TActivityPrinter& APrinter, const settings::TPreference& A
   if (const auto local = monitor.IPAddresses(); !local.empty() && local.front() != addresses.front())
     addresses.push_back(local.front());
   for (const auto& address : addresses)
-    APrinter.PrintLine("Connect to ftp://" + address + ":" + std::to_string(APort) + "/");
+    APrinter.PrintLine("Connect to ftp://" + address + ":" + std::to_string(port) + "/");
+  if (AQrCode) {
+    const host::TConnectInfo info = AHost.ConnectInfo();
+    if (!info.Addresses.empty()) PrintQrCode(APrinter, info.Addresses.front());
+  }
   if (APreference.FAllowAnonymous)
     APrinter.PrintLine("Log in as anonymous (any e-mail address as password).");
   else
@@ -44,12 +53,19 @@ void PrintTlsHint(TActivityPrinter& APrinter, const settings::TPreference& APref
 }  // namespace
 
 // The caller holds the printer's lock, so that these lines come before any trace line.
-void PrintStarted(TActivityPrinter& APrinter, const settings::TPreference& APreference,
-                  const host::TServerHost& AHost) {
+void PrintStarted(TActivityPrinter& APrinter, const settings::TPreference& APreference, const host::TServerHost& AHost,
+                  bool AQrCode) {
   APrinter.PrintLine("Listening on 0.0.0.0:" + std::to_string(AHost.BoundPort()));
   if (APreference.FIPv6) APrinter.PrintLine("Listening on [::]:" + std::to_string(AHost.BoundPort()));
-  PrintConnectHint(APrinter, APreference, AHost.BoundPort());
+  PrintConnectHint(APrinter, APreference, AHost, AQrCode);
   PrintTlsHint(APrinter, APreference, AHost);
+}
+
+void PrintQrCode(TActivityPrinter& APrinter, const std::string& AAddress) {
+  APrinter.PrintLine("QR code of " + AAddress + ":");
+  for (const std::string& line :
+       TerminalQrCode(platform::TQrCode::Encode(AAddress), platform::IsTerminal(APrinter.Stream())))
+    APrinter.PrintLine(line);
 }
 
 void PrintReloaded(TActivityPrinter& APrinter, const settings::TPreference& APreference,

@@ -113,6 +113,8 @@ int main(int argc, char** argv) {
   global.DataModuleCreate();
   {
     ui::TMainForm form(*global.FPreference, global.IPMon.IPAddresses());
+    // The connect panel shows the addresses as they are now, also after a network reconnect.
+    form.FollowAddresses(global.IPMon);
     form.OnShowPreferences = [&global](ui::TMainForm& AForm) {
       return ui::ShowPreferenceForm(&AForm, *global.FPreference, global.IPMon);
     };

@@ -138,10 +138,12 @@ class TIdCustomTCPServer {
   void SessionRun(std::unique_ptr<TIdContext> AContext, TSessionThread* AThread);
   void JoinFinishedThreads();
 
-  bool FActive = false;
+  // Changed by Start and Stop on the owner's thread; read from any thread (a program shows whether
+  // the server listens, and where, also from a thread of its own).
+  std::atomic<bool> FActive{false};
   bool FStartedOnce = false;
   std::vector<TIdSocketHandle> FBindings;
-  uint16_t FBoundPort = 0;
+  std::atomic<uint16_t> FBoundPort{0};
 
   std::vector<platform::TSocket> FListeners;
   std::vector<std::thread> FListenerThreads;

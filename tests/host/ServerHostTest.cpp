@@ -220,5 +220,127 @@ TEST_F(ServerHostTest, ASettingsChangeIsSeenWholeOrNotAtAll) {
   EXPECT_EQ(mixedLogins, 0) << "of " << reads << " reads";
 }
 
+// What the programs show to connect with follows the server: the port listened on while it runs
+// (the one of the next start while it is stopped), the account in effect, the machine's addresses
+// (IPv6 ones only while the server listens on IPv6), and a change is told once.
+TEST_F(ServerHostTest, ConnectInfoFollowsTheServerTheSettingsAndTheAddresses) {
+  std::atomic<int> told = 0;
+  FHost.OnConnectInfoChanged = [&told] { ++told; };
+  FHost.SetLocalAddresses({"192.0.2.2", "198.51.100.7"}, {"2001:db8::2"});
+  EXPECT_EQ(told, 1);
+  FPreference.FPort = 0;
+  FPreference.FAllowAnonymous = true;
+  FHost.ApplySettings(FPreference);
+  TConnectInfo info = FHost.ConnectInfo();
+  EXPECT_FALSE(info.Listening);
+  EXPECT_EQ(info.Port, 0);
+  EXPECT_EQ(info.UserName, "u");
+  EXPECT_TRUE(info.AllowAnonymous);
+
+  told = 0;
+  FPreference.FIPv6 = platform::IPv6Supported();
+  ASSERT_TRUE(FHost.Start(FPreference));
+  EXPECT_GE(told, 1);
+  const uint16_t port = FHost.BoundPort();
+  const std::string p = std::to_string(port);
+  std::vector<std::string> expected{"ftp://192.0.2.2:" + p + "/", "ftp://198.51.100.7:" + p + "/"};
+  if (FPreference.FIPv6) expected.push_back("ftp://[2001:db8::2]:" + p + "/");
+  info = FHost.ConnectInfo();
+  EXPECT_TRUE(info.Listening);
+  EXPECT_EQ(info.Port, port);
+  EXPECT_EQ(info.Addresses, expected);
+
+  // The same addresses again: nothing to tell. Others: told, and shown.
+  told = 0;
+  FHost.SetLocalAddresses({"192.0.2.2", "198.51.100.7"}, {"2001:db8::2"});
+  EXPECT_EQ(told, 0);
+  FHost.SetLocalAddresses({"192.0.2.9"}, {});
+  EXPECT_EQ(told, 1);
+  EXPECT_EQ(FHost.ConnectInfo().Addresses, std::vector<std::string>{"ftp://192.0.2.9:" + p + "/"});
+
+  // A new port waits for the next start; the account changes at once.
+  told = 0;
+  FPreference.FPort = port == 2121 ? 2122 : 2121;
+  FPreference.FAllowAnonymous = false;
+  FHost.ApplySettings(FPreference);
+  EXPECT_EQ(told, 1);
+  info = FHost.ConnectInfo();
+  EXPECT_EQ(info.Port, port);
+  EXPECT_FALSE(info.AllowAnonymous);
+
+  told = 0;
+  FHost.Stop();
+  EXPECT_EQ(told, 1);
+  info = FHost.ConnectInfo();
+  EXPECT_FALSE(info.Listening);
+  EXPECT_EQ(info.Port, FPreference.FPort);
+}
+
+// Settings the running server took at its start and that changed since wait for the next one; the
+// others apply at once and wait for nothing.
+TEST_F(ServerHostTest, PendingRestartNamesThePortAndIPv6Changes) {
+  EXPECT_FALSE(FHost.PendingRestart().Any()) << "stopped";
+  FPreference.FPort = 0;
+  ASSERT_TRUE(FHost.Start(FPreference));
+  const uint16_t port = FHost.BoundPort();
+  struct Row {
+    const char* Name;
+    int Port;
+    bool IPv6, ReadOnly;
+    bool PortPending, IPv6Pending;
+  };
+  const Row rows[] = {
+      {"applied at once", 0, false, true, false, false},
+      {"a fixed port", port, false, false, true, false},
+      {"IPv6", 0, true, false, false, true},
+      {"both", 2121, true, false, true, true},
+      {"back as it was", 0, false, false, false, false},
+  };
+  for (const Row& row : rows) {
+    FPreference.FPort = row.Port;
+    FPreference.FIPv6 = row.IPv6;
+    FPreference.FReadOnly = row.ReadOnly;
+    FHost.ApplySettings(FPreference);
+    const TPendingRestart pending = FHost.PendingRestart();
+    EXPECT_EQ(pending.Port, row.PortPending) << row.Name;
+    EXPECT_EQ(pending.IPv6, row.IPv6Pending) << row.Name;
+    EXPECT_EQ(pending.Any(), row.PortPending || row.IPv6Pending) << row.Name;
+    EXPECT_EQ(pending.ListeningPort, port) << row.Name;
+    EXPECT_EQ(pending.NextPort, row.Port) << row.Name;
+    EXPECT_EQ(pending.NextIPv6, row.IPv6) << row.Name;
+  }
+  FPreference.FPort = 2121;
+  FHost.ApplySettings(FPreference);
+  FHost.Stop();
+  EXPECT_FALSE(FHost.PendingRestart().Any()) << "the next start takes every setting";
+}
+
+// The host follows an address monitor: what a check finds becomes the addresses shown, and once
+// the host is gone the monitor calls nothing of it.
+TEST_F(ServerHostTest, FollowsTheAddressMonitor) {
+  std::vector<std::string> ipv4{"192.0.2.2"}, ipv6{"2001:db8::2"};
+  settings::TIdIPAddrMon monitor;
+  monitor.SetAddressSource([&] { return ipv4; });
+  monitor.SetIPv6AddressSource([&] { return ipv6; });
+  monitor.ForceCheck();
+  {
+    TServerHost host;
+    host.FollowAddresses(monitor);
+    FPreference.FIPv6 = platform::IPv6Supported();
+    ASSERT_TRUE(host.Start(FPreference));
+    const std::string p = std::to_string(host.BoundPort());
+    std::vector<std::string> expected{"ftp://192.0.2.2:" + p + "/"};
+    if (FPreference.FIPv6) expected.push_back("ftp://[2001:db8::2]:" + p + "/");
+    EXPECT_EQ(host.ConnectInfo().Addresses, expected);
+    ipv4 = {"10.0.0.5", "192.0.2.2"};
+    monitor.ForceCheck();
+    expected.insert(expected.begin(), "ftp://10.0.0.5:" + p + "/");
+    EXPECT_EQ(host.ConnectInfo().Addresses, expected);
+  }
+  ipv4 = {"10.0.0.6"};
+  monitor.ForceCheck();  // would call into the host that is gone
+  EXPECT_EQ(monitor.IPAddresses(), ipv4);
+}
+
 }  // namespace
 }  // namespace kobix::host

@@ -25,12 +25,12 @@ ALLOWED = {
     "app": {"ui", "host", "service", "settings", "log", "ftp", "platform"},
 }
 
-# Headers of the operating system (POSIX, Linux, glibc extensions, systemd's library) and of
-# OpenSSL: only platform/ wraps them. The C library's portable headers (<string.h>, <stdlib.h>,
-# ...) and its helpers that make no system call (<getopt.h> for the daemon's options) are not
-# listed.
+# Headers of the operating system (POSIX, Linux, glibc extensions, the libraries of systemd, D-Bus
+# and Avahi) and of OpenSSL: only platform/ wraps them. The C library's portable headers
+# (<string.h>, <stdlib.h>, ...) and its helpers that make no system call (<getopt.h> for the
+# daemon's options) are not listed.
 OS_HEADER = re.compile(
-    r"^(sys/|netinet/|arpa/|net/|linux/|asm/|openssl/|bits/|systemd/)"
+    r"^(sys/|netinet/|arpa/|net/|linux/|asm/|openssl/|bits/|systemd/|dbus/|avahi-[a-z]+/)"
     r"|^(unistd|fcntl|poll|dirent|signal|pthread|dlfcn|termios|pwd|grp|netdb|ifaddrs|syslog|spawn|"
     r"semaphore|sched|utime|utmp|glob|fnmatch|wordexp|mqueue|aio|malloc|execinfo|mntent|resolv|"
     r"endian|err|libgen|link|langinfo|iconv|nl_types|shadow|strings|ucontext|poll)\.h$"

@@ -30,7 +30,7 @@ unexpected=$(grep -v -e '/$' -e '^/usr/bin/kobix-server$' -e '^/usr/bin/kobix-se
 [ -z "$unexpected" ] || fail "unexpected files: $unexpected"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for needed in "fonts-nanum | fonts-noto-cjk" qt6-translations-l10n libcap2-bin libqt6widgets6 libsystemd0 libc6; do
+for needed in "fonts-nanum | fonts-noto-cjk" qt6-translations-l10n libcap2-bin libqt6widgets6 libsystemd0 libavahi-client3 libc6; do
   grep -qF "$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
 done
 [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "version $(dpkg-deb -f "$deb" Version), not $version"

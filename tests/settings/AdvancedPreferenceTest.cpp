@@ -26,6 +26,7 @@ TEST_F(AdvancedPreferenceTest, AFirstStartIsSafeByDefault) {
   EXPECT_EQ(preference.NetworkOptions().UserLimitReplyCode, 421);
   EXPECT_EQ(preference.NetworkOptions().ListenBacklog, 0) << "the host's maximum";
   EXPECT_TRUE(preference.FPasvLocalForLAN);
+  EXPECT_FALSE(preference.FAnnounce) << "no announcement on the network unless the user asks for it";
   EXPECT_FALSE(preference.FRecursiveDelete);
   EXPECT_FALSE(preference.FOutsideLinkDetails);
 }
@@ -64,6 +65,7 @@ TEST_F(AdvancedPreferenceTest, EveryValueRoundTrips) {
   saved.FBanAfter = 10;
   saved.FBanMinutes = 15;
   saved.FSharedReads = true;
+  saved.FAnnounce = true;
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
   const TPreference loaded = Loaded();
   const service::TNetworkOptions options = loaded.NetworkOptions();
@@ -79,6 +81,7 @@ TEST_F(AdvancedPreferenceTest, EveryValueRoundTrips) {
   EXPECT_EQ(options.MaxPerAddress, 2);
   EXPECT_EQ(options.BanAfter, 10);
   EXPECT_EQ(options.BanMinutes, 15);
+  EXPECT_TRUE(loaded.FAnnounce);
 }
 
 TEST_F(AdvancedPreferenceTest, ValuesOutOfRangeCountAsOff) {

@@ -12,7 +12,9 @@ under it:
   NoNewPrivileges=yes     set by libseccomp before the filter is loaded
 First two small programs that break the filter must fail as systemd would have them fail. Then the
 daemon, with FTPS on and writable, lists, sends (sendfile) and receives files, in clear and over
-TLS, through curl, reloads on SIGHUP and stops on SIGTERM with its notifications on the way.
+TLS, through curl, goes to the system bus for its announcement on the network (--announce, a bus
+of the test's own without an Avahi daemon), reloads on SIGHUP and stops on SIGTERM with its
+notifications on the way.
 The rest of the unit's sandbox (the file system, users, /proc) is not recreated here.
 
 Usage: unit_filter.py UNIT_FILE KOBIX_SERVERD
@@ -22,10 +24,13 @@ import ctypes
 import errno
 import os
 import re
+import shutil
 import signal
 import socket
 import subprocess
 import sys
+import tempfile
+import time
 
 from notify_listener import Daemon, NotifyListener
 
@@ -180,8 +185,22 @@ packet = filtered_python(
     "try:\n    socket.socket(socket.AF_PACKET, socket.SOCK_RAW)\nexcept OSError as e:\n    sys.exit(e.errno)")
 assert packet.returncode == errno.EAFNOSUPPORT, f"an AF_PACKET socket under the filter: {packet.returncode}"
 
+# With --announce the daemon talks to the system bus: a bus of the test's own, where no Avahi daemon
+# runs, so that it connects, finds none and says so (without dbus-daemon: finds no bus).
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "dnssd"))
+from announce import Bus  # noqa: E402
+
+bus_folder = tempfile.TemporaryDirectory()
+bus = Bus(bus_folder.name)
+if shutil.which("dbus-daemon") and shutil.which("dbus-send"):
+    bus.start()
+    no_avahi = "DNS-SD: no Avahi daemon is running"
+else:
+    no_avahi = "DNS-SD: Avahi cannot be reached (no D-Bus system bus is running)"
+os.environ["DBUS_SYSTEM_BUS_ADDRESS"] = bus.address
+
 listener = NotifyListener()
-daemon = Daemon(serverd, ["--read-write", "--tls=explicit", "--ipv6"], notify_socket=listener.path,
+daemon = Daemon(serverd, ["--read-write", "--tls=explicit", "--ipv6", "--announce"], notify_socket=listener.path,
                 preexec_fn=under_filter)
 try:
     listener.expect("READY")
@@ -208,6 +227,11 @@ try:
     assert os.path.getsize(os.path.join(daemon.served, "upload-tls.bin")) == 3 << 20
     assert b"greeting.txt" in curl(f"ftp://[::1]:{port}/Share/")
 
+    deadline = time.monotonic() + 10
+    while no_avahi not in daemon.output() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    assert no_avahi in daemon.output(), daemon.output()
+
     daemon.process.send_signal(signal.SIGHUP)
     listener.expect("RELOADING", skip_status=True)
     listener.expect("READY")
@@ -215,7 +239,10 @@ try:
     assert status == 0, f"exit status {status} (-{signal.SIGSYS} is a call the filter refused)"
     listener.expect("STOPPING", skip_status=True)
     print(f"under the unit's filter ({len(allowed_calls(settings))} calls allowed) kobix-serverd served "
-          "listings, downloads and uploads in clear and over TLS, on IPv4 and IPv6, reloaded and stopped")
+          "listings, downloads and uploads in clear and over TLS, on IPv4 and IPv6, went to the system bus "
+          "for its announcement, reloaded and stopped")
 finally:
     daemon.kill()
     listener.close()
+    bus.stop()
+    bus_folder.cleanup()

@@ -146,6 +146,7 @@ class MainFormTest : public QObject {
     const QList<QPair<QString, QStringList>> menus{
         {"서버(&S)", {"서버 시작(&S)", "서버 중지(&T)", "-", "E&xit"}},
         {"설정(&P)", {"설정(&P)", "고급 설정(&A)"}},
+        {"보기(&V)", {"접속 주소와 QR 코드(&C)"}},
         {"도움말(&H)", {"*", "*", "*", "-", "도움말(&H)", "-", "KOBIX 서버는...(&B)"}},
     };
     const QList<QAction*> bar = Form().menuBar()->actions();
@@ -608,7 +609,8 @@ class MainFormTest : public QObject {
     Form().PreferencesAction()->trigger();
     QVERIFY(Form().Server().Active());
     QCOMPARE(Port(), port);
-    QCOMPARE(Form().StatusPanel(2)->text(), QString("Port : 1"));
+    // The status bar shows the port still listened on; the new one waits for the next start.
+    QCOMPARE(Form().StatusPanel(2)->text(), QString("Port : %1").arg(port));
     // The session logged in before sees the new folders and may now write.
     QVERIFY(client.Command("CWD /Other").startsWith("250"));
     QVERIFY(client.Command("MKD made").startsWith("257"));

@@ -127,6 +127,7 @@ TEST_F(AdvancedSettingsDialogTest, EachSwitchGroupSetsItsOwnSwitch) {
       {"CheckIPv6", QStringLiteral("IPv6 접속도 받기 (다음 서버 시작부터)(&6)"), &settings::TPreference::FIPv6},
       {"CheckSharedReads", QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"),
        &settings::TPreference::FSharedReads},
+      {"CheckAnnounce", QStringLiteral("네트워크에 서버 알리기 (DNS-SD)(&A)"), &settings::TPreference::FAnnounce},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Check);
