@@ -12,7 +12,13 @@ TFuzzEngine& TFuzzEngine::Instance() {
 }
 
 std::unique_ptr<ftp::TIdFTPServerContext> TFuzzEngine::NewSession(platform::TSocket& AClient) {
-  AClient = platform::TSocket::Connect({}, false, FListener.LocalAddress(), nullptr);
+  // A loopback pair that cannot be made is the machine's trouble (no port or descriptor left),
+  // not the server's; it is named, rather than ending the run as an unexplained abort.
+  try {
+    AClient = platform::TSocket::Connect({}, false, FListener.LocalAddress(), nullptr);
+  } catch (const std::exception& e) {
+    Broken(std::string("no loopback connection for the session: ") + e.what(), {});
+  }
   auto context = std::make_unique<ftp::TIdFTPServerContext>(FServer, FListener.Accept());
   context->Connection().SetEncoding(ftp::TIdTextEncoding::encUTF8);  // as the greeting sets it
   return context;
@@ -122,6 +128,10 @@ bool Dispatch(ftp::TIdFTPServerContext& AContext, const std::string& ABytes) {
     ftp::ServeLine(AContext, AContext.FTPServer().CommandHandlers(), line);
   } catch (const ftp::EIdException&) {
     return false;  // the session ends, as on its own thread
+  } catch (const std::exception& e) {
+    // The session's thread would end the session without a reply; an error the commands do not
+    // turn into a reply is a fault, named here with what it said.
+    Broken(std::string("an exception escaped the command: ") + e.what(), ABytes);
   }
   return connection.Connected();
 }
