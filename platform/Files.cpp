@@ -260,6 +260,8 @@ bool SetLastWriteTime(const std::string& APath, TDateTime AUTC) { return SetTime
 
 bool SetLastAccessTime(const std::string& APath, TDateTime AUTC) { return SetTimes(APath, AUTC, false); }
 
+bool CanSetCreationTime() { return false; }
+
 bool SetCreationTime(const std::string&, TDateTime) { return false; }
 
 std::string RealLocation(const std::string& APath) {

@@ -116,6 +116,9 @@ std::string RealLocation(const std::string& APath);
 /// Creates the folder and any missing parents; an existing folder counts as success.
 bool MakeDirectories(const std::string& APath);
 
+/// Whether SetCreationTime can ever succeed on this host.
+bool CanSetCreationTime();
+
 /// Set one time of an existing entry; the value is taken as UTC. SetCreationTime always fails:
 /// the host cannot change a birth time.
 bool SetLastWriteTime(const std::string& APath, TDateTime AUTC);
