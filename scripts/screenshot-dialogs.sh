@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # Draws the preferences, add-folder, advanced settings and about dialogs on a virtual X display
-# into docs/screenshots/preferences.png, add-folder.png, advanced.png and about.png.
+# into docs/screenshots/preferences.png, add-folder.png, advanced.png and about.png, and the tray
+# icon's menu, the manual window and the first start's notice into tray-menu.png, help-window.png
+# and first-start-notice.png (no tray host runs on the virtual display, so the menu is drawn as
+# the widget it is).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

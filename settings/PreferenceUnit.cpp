@@ -132,6 +132,10 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FUserLimitReply = ReadIntegerDef(store, "UserLimitReply", DefaultUserLimitReply);
   FRecursiveDelete = ReadBoolDef(store, "RecursiveDelete", false);
   FOutsideLinkDetails = ReadBoolDef(store, "OutsideLinkDetails", false);
+  FTrayIcon = ReadBoolDef(store, "TrayIcon", false);
+  FAskBeforeClosing = ReadBoolDef(store, "AskBeforeClosing", true);
+  FRememberWindow = ReadBoolDef(store, "RememberWindow", true);
+  FWindowGeometry = ReadStringDef(store, "WindowGeometry", "");
   FAnnounce = ReadBoolDef(store, "Announce", false);
   FTlsMode = ReadIntegerDef(store, "TlsMode", 0);
   if (FTlsMode < 0 || FTlsMode > 2) FTlsMode = 0;  // an unknown mode is no TLS, never a weaker one
@@ -181,6 +185,10 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteInteger("UserLimitReply", FUserLimitReply);
   store.WriteInteger("RecursiveDelete", FRecursiveDelete ? 1 : 0);
   store.WriteInteger("OutsideLinkDetails", FOutsideLinkDetails ? 1 : 0);
+  store.WriteInteger("TrayIcon", FTrayIcon ? 1 : 0);
+  store.WriteInteger("AskBeforeClosing", FAskBeforeClosing ? 1 : 0);
+  store.WriteInteger("RememberWindow", FRememberWindow ? 1 : 0);
+  store.WriteString("WindowGeometry", FWindowGeometry);
   store.WriteInteger("Announce", FAnnounce ? 1 : 0);
   store.WriteInteger("TlsMode", FTlsMode);
   store.WriteString("TlsCertFile", FTlsCertFile);

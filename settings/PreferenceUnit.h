@@ -63,6 +63,16 @@ class TPreference {
   bool FRecursiveDelete = false;
   /// Links that lead outside the shared folders are listed with their target's size and date.
   bool FOutsideLinkDetails = false;
+  /// The main window keeps an icon in the desktop's tray, and closing the window while the server
+  /// runs hides it there (off unless the user switches it on).
+  bool FTrayIcon = false;
+  /// Closing the main window while clients are connected asks before the server stops; a first
+  /// start gets it on.
+  bool FAskBeforeClosing = false;
+  /// The main window starts with the size and position it had when it was last closed (kept in
+  /// FWindowGeometry, Qt's own encoding of it in base64); a first start gets it on.
+  bool FRememberWindow = false;
+  std::string FWindowGeometry;
   /// The server is announced on the local network (DNS-SD, through the system's Avahi daemon)
   /// while it runs.
   bool FAnnounce = false;

@@ -100,7 +100,11 @@ QString TAddFolderDialog::Alias() const { return EditAlias->text(); }
 QString TAddFolderDialog::Path() const { return EditPath->text(); }
 
 void TAddFolderDialog::ButtonPathClick() {
-  const QString chosen = FHost.ChooseFolder(this, ChooserTitle);
+  // At the folder already typed, else at the user's home folder (never the program's working
+  // folder, which depends on how it was started).
+  const QString typed = EditPath->text();
+  const QString start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed : QDir::homePath();
+  const QString chosen = FHost.ChooseFolder(this, ChooserTitle, start);
   if (chosen.isEmpty()) return;
   if (!QFileInfo(chosen).isDir()) return;
   const QString path = QDir::toNativeSeparators(chosen);

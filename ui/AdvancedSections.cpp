@@ -2,6 +2,7 @@
 
 #include "ui/AdvancedControls.h"
 #include "ui/AdvancedTlsSection.h"
+#include "ui/AdvancedWindowSection.h"
 
 #include <QCheckBox>
 #include <QFormLayout>
@@ -181,6 +182,7 @@ std::vector<std::unique_ptr<IAdvancedSection>> AdvancedSections(IDialogHost& AHo
   sections.push_back(std::make_unique<TSwitchSection>("GroupAnnounce", QStringLiteral("네트워크 알림"), "CheckAnnounce",
                                                       QStringLiteral("네트워크에 서버 알리기 (DNS-SD)(&A)"),
                                                       &settings::TPreference::FAnnounce));
+  sections.push_back(NewWindowSection());
   return sections;
 }
 

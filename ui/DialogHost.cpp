@@ -1,9 +1,12 @@
 #include "ui/DialogHost.h"
 
+#include "ui/BrowserCheck.h"
+
 #include <QDesktopServices>
 #include <QDialog>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QSystemTrayIcon>
 #include <QTimer>
 #include <QUrl>
 
@@ -40,13 +43,14 @@ class TDesktopHost : public IDialogHost {
     return QMessageBox::question(AOwner, MessageCaption, AText, QMessageBox::Yes | QMessageBox::No, QMessageBox::No) ==
            QMessageBox::Yes;
   }
-  QString ChooseFolder(QWidget* AOwner, const QString& ATitle) override {
-    return QFileDialog::getExistingDirectory(AOwner, ATitle);
+  QString ChooseFolder(QWidget* AOwner, const QString& ATitle, const QString& AStart) override {
+    return QFileDialog::getExistingDirectory(AOwner, ATitle, AStart);
   }
   QString ChooseFile(QWidget* AOwner, const QString& ATitle, const QString& AStart, const QString& AFilter) override {
     return QFileDialog::getOpenFileName(AOwner, ATitle, AStart, AFilter);
   }
-  void OpenUrl(const QUrl& AUrl) override { QDesktopServices::openUrl(AUrl); }
+  bool OpenUrl(const QUrl& AUrl) override { return BrowserKnownFor(AUrl) && QDesktopServices::openUrl(AUrl); }
+  bool SystemTrayAvailable() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
   int Exec(QDialog& ADialog) override { return ADialog.exec(); }
   std::unique_ptr<ITimer> CreateTimer() override { return std::make_unique<TQtTimer>(); }
 };

@@ -3,17 +3,19 @@
 #include "host/StartFailure.h"
 #include "log/TraceParser.h"
 #include "ui/Application.h"
+#include "ui/ClosePolicy.h"
 #include "ui/ConnectPanel.h"
 #include "ui/LogListModel.h"
+#include "ui/ManualWindow.h"
 #include "ui/NoticeBar.h"
 #include "ui/ServerNotices.h"
+#include "ui/TrayIcon.h"
 #include "ui/UserListModel.h"
 
 #include <QAbstractEventDispatcher>
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -85,8 +87,9 @@ void SetUpReportView(QTreeView& AView) {
 
 }  // namespace
 
-TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::string>& AIPAddresses, QWidget* AParent)
-    : QMainWindow(AParent), FPreference(APreference) {
+TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::string>& AIPAddresses, QWidget* AParent,
+                     IDialogHost& AHost)
+    : QMainWindow(AParent), FPreference(APreference), FDialogs(AHost) {
   InitIconResources();
   setObjectName("TMainForm");
   setWindowTitle("KOBIX Server");
@@ -98,6 +101,7 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   CreateToolBar();
   CreateLists();
   CreateStatusBar();
+  RestoreWindowGeometry();
 
   // The host with its log comes first, then the first view.
   FHost = std::make_unique<host::TServerHost>();
@@ -105,7 +109,7 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   FHost->OnSessionChanged = [this](host::TSessionChange AChange, uint16_t APort) { SessionChanged(AChange, APort); };
   FHost->OnConnectInfoChanged = [this] {
     QMetaObject::invokeMethod(
-        this, [this] { RefreshConnectPanel(); }, Qt::QueuedConnection);
+        this, [this] { ConnectInfoChanged(); }, Qt::QueuedConnection);
   };
   FHost->SetLocalAddresses(AIPAddresses, {});
   FNotices = std::make_unique<TServerNotices>(*FNoticeBar, QCoreApplication::applicationFilePath());
@@ -122,6 +126,7 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
       QString("IP : %1").arg(AIPAddresses.empty() ? QString() : QString::fromStdString(AIPAddresses.front())));
   RefreshPort();
   if (FPreference.FShowConnectPanel) SetConnectPanelShown(true);
+  UpdateTray();
 
   if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance()))
     application->SetExceptionHandler([this](const std::string& AMessage) { ApplicationException(AMessage); });
@@ -134,6 +139,7 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
 TMainForm::~TMainForm() {
   if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance()))
     application->SetExceptionHandler({});
+  FTray.reset();
   // The host stops the server, joining every connection thread, so nothing calls back into the
   // window afterwards.
   FHost.reset();
@@ -151,7 +157,7 @@ void TMainForm::CreateActions() {
   FExitAction = new QAction("E&xit", this);
   FExitAction->setToolTip("Exit");
   FExitAction->setStatusTip("Quits the application");
-  connect(FExitAction, &QAction::triggered, this, &QWidget::close);
+  connect(FExitAction, &QAction::triggered, this, [this] { Quit(); });
 
   FPreferencesAction = new QAction(ButtonIcon("preferences"), "설정(&P)", this);
   FPreferencesAction->setShortcut(Qt::Key_F4);
@@ -162,11 +168,11 @@ void TMainForm::CreateActions() {
   for (const TWebPage& page : WebPages) {
     auto* action = new QAction(QString::fromUtf8(page.Caption), this);
     const QUrl address(page.Address);
-    connect(action, &QAction::triggered, this, [address] { QDesktopServices::openUrl(address); });
+    connect(action, &QAction::triggered, this, [this, address] { OpenWebPage(address); });
     FWebPageActions.push_back(action);
   }
   FHelpAction = new QAction("도움말(&H)", this);
-  connect(FHelpAction, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(HelpAddress)); });
+  connect(FHelpAction, &QAction::triggered, this, [this] { OpenWebPage(QUrl(HelpAddress)); });
   FAboutAction = new QAction("KOBIX 서버는...(&B)", this);
   connect(FAboutAction, &QAction::triggered, this, [this] { ShowAbout(); });
 
@@ -354,6 +360,7 @@ void TMainForm::ApplySettings() {
     FNotices->SettingsApplied(FHost->PendingRestart());
   });
   FHost->ApplySettings(FPreference);
+  UpdateTray();
 }
 
 QString TMainForm::FormatIPv4(uint32_t AAddress) { return QString::fromStdString(log::FormatIPv4(AAddress)); }
@@ -495,11 +502,76 @@ void TMainForm::SetConnectPanelShown(bool AShown) {
   FSplitter->setSizes(sizes);
 }
 
+void TMainForm::ConnectInfoChanged() {
+  RefreshConnectPanel();
+  if (FTray) FTray->ShowInfo(FHost->ConnectInfo());
+}
+
+void TMainForm::OpenWebPage(const QUrl& AAddress) {
+  if (!FDialogs.OpenUrl(AAddress)) ShowManualWindow(this, AAddress);
+}
+
+void TMainForm::UpdateTray() {
+  const bool wanted = FPreference.FTrayIcon && FDialogs.SystemTrayAvailable();
+  if (wanted == (FTray != nullptr)) return;
+  if (!wanted) {
+    FTray.reset();
+    return;
+  }
+  FTray = std::make_unique<TTrayIcon>(FStartAction, FStopAction);
+  FTray->setObjectName("TrayIcon");
+  FTray->OnShowWindow = [this] { ShowFromTray(); };
+  FTray->OnQuit = [this] { Quit(); };
+  FTray->ShowInfo(FHost->ConnectInfo());
+}
+
+void TMainForm::ShowFromTray() {
+  if (isMinimized()) showNormal();
+  show();
+  raise();
+  activateWindow();
+}
+
+void TMainForm::RestoreWindowGeometry() {
+  if (!FPreference.FRememberWindow || FPreference.FWindowGeometry.empty()) return;
+  restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(FPreference.FWindowGeometry)));
+}
+
+void TMainForm::SaveWindowGeometry() {
+  if (FPreference.FRememberWindow) FPreference.FWindowGeometry = saveGeometry().toBase64().toStdString();
+}
+
+void TMainForm::Quit() {
+  FQuitting = true;
+  const auto reset = qScopeGuard([this] { FQuitting = false; });
+  close();
+}
+
+void TMainForm::CloseNow() {
+  FClosingNow = true;
+  const auto reset = qScopeGuard([this] { FClosingNow = false; });
+  close();
+}
+
 void TMainForm::closeEvent(QCloseEvent* AEvent) {
-  // Stop is enabled only while the server runs, so closing a stopped window writes nothing.
   UpdateActions();
+  const TCloseSituation situation{FHost->Active(), FHost->SessionCount(),
+                                  FTray != nullptr && FDialogs.SystemTrayAvailable(), FPreference.FAskBeforeClosing,
+                                  FQuitting};
+  const TCloseChoice choice = FClosingNow ? TCloseChoice::ccQuit : DecideClose(situation, FDialogs, this);
+  if (choice != TCloseChoice::ccQuit) {
+    AEvent->ignore();
+    if (choice == TCloseChoice::ccHideToTray) {
+      hide();
+      FTray->TellHidden();
+    }
+    return;
+  }
+  SaveWindowGeometry();
+  // Stop is enabled only while the server runs, so closing a stopped window writes nothing.
   FStopAction->trigger();
   AEvent->accept();
+  emit Closed();
 }
 
 }  // namespace kobix::ui

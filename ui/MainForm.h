@@ -2,6 +2,7 @@
 
 #include "host/ServerHost.h"
 #include "settings/PreferenceUnit.h"
+#include "ui/DialogHost.h"
 
 #include <QEvent>
 #include <QMainWindow>
@@ -23,6 +24,7 @@ class TConnectPanel;
 class TLogListModel;
 class TNoticeBar;
 class TServerNotices;
+class TTrayIcon;
 class TUserListModel;
 
 /// Window messages the main window posts to itself, mostly from connection threads, so that its
@@ -51,9 +53,10 @@ class TMainForm : public QMainWindow {
   static constexpr std::size_t LogCapacity = host::TServerHost::LogCapacity;
 
   /// APreference is the settings record the window copies into the server and lives longer than
-  /// the window; AIPAddresses are the machine's addresses (the status bar shows the first).
+  /// the window; AIPAddresses are the machine's addresses (the status bar shows the first). AHost
+  /// is the desktop: the question before closing, the browser and the tray.
   TMainForm(settings::TPreference& APreference, const std::vector<std::string>& AIPAddresses,
-            QWidget* AParent = nullptr);
+            QWidget* AParent = nullptr, IDialogHost& AHost = DesktopHost());
   ~TMainForm() override;
 
   /// Stores an entry and has it shown when the view shows all entries or the entry's port.
@@ -106,6 +109,25 @@ class TMainForm : public QMainWindow {
   /// event loop falls idle).
   void UpdateActions();
 
+  /// Ends the program as Exit does: never into the tray, and with the question when clients would
+  /// be cut off (AskBeforeClosing).
+  void Quit();
+  /// Ends the program without a question (the session ends, a stop signal came).
+  void CloseNow();
+  /// Shows the tray icon when the settings ask for it and the desktop has a tray, removes it
+  /// otherwise (also done after the settings are applied).
+  void UpdateTray();
+  /// Null while there is no tray icon.
+  TTrayIcon* Tray() const { return FTray.get(); }
+  QAction* ExitAction() const { return FExitAction; }
+  QAction* HelpAction() const { return FHelpAction; }
+  const std::vector<QAction*>& WebPageActions() const { return FWebPageActions; }
+
+ signals:
+  /// The window has closed for good (not into the tray): the server is stopped and the program
+  /// may end.
+  void Closed();
+
  protected:
   void customEvent(QEvent* AEvent) override;
   void closeEvent(QCloseEvent* AEvent) override;
@@ -137,12 +159,22 @@ class TMainForm : public QMainWindow {
   void RefreshUserCount();
   void RefreshPort();
   void RefreshConnectPanel();
+  /// The connect panel and the tray icon show what the host's ConnectInfo gives now.
+  void ConnectInfoChanged();
+  /// Opens a page in the browser, or the manual in a window of its own where no browser took it.
+  void OpenWebPage(const QUrl& AAddress);
+  void ShowFromTray();
+  void RestoreWindowGeometry();
+  void SaveWindowGeometry();
   /// Stops the server and starts it again with the settings, after a change that needs it.
   void RestartServer();
   /// Starts on APort instead of a port below 1024 that was refused, keeping APort in the settings.
   void StartOnPort(uint16_t APort);
 
   settings::TPreference& FPreference;
+  IDialogHost& FDialogs;
+  bool FQuitting = false;    // Exit was chosen: closing ends the program, never into the tray
+  bool FClosingNow = false;  // closing ends the program without a question
   // Entries stored but not yet in the view, guarded by the host log's lock: connection threads add
   // here, the window's thread moves them into the view when it handles message 1026, and a rebuild
   // of the view empties it (the rebuild reads the store, which already holds them).
@@ -161,6 +193,7 @@ class TMainForm : public QMainWindow {
   TConnectPanel* FConnectPanel = nullptr;
   TNoticeBar* FNoticeBar = nullptr;
   std::unique_ptr<TServerNotices> FNotices;
+  std::unique_ptr<TTrayIcon> FTray;
   QLabel* FStatusPanels[3] = {};
   QAction* FStartAction = nullptr;
   QAction* FStopAction = nullptr;

@@ -85,7 +85,7 @@ void RaiseWindow(ui::TMainForm& AForm) {
   // Drawn after the events already queued, so the lists show their latest rows.
   QTimer::singleShot(0, &AForm, [&AForm, screenshot] {
     AForm.grab().save(screenshot, "PNG");
-    AForm.close();
+    AForm.CloseNow();
   });
 }
 
@@ -105,6 +105,9 @@ int main(int argc, char** argv) {
 
   ui::TKobixApplication application(argc, argv);
   ui::SetUpApplication(application);
+  // The program ends when the main window closes for good (TMainForm::Closed), not when the last
+  // window on screen closes: with the main window hidden in the tray, closing a dialog must not end it.
+  QApplication::setQuitOnLastWindowClosed(false);
 
   // The address monitor's checks run on this thread, posted after whatever is queued.
   settings::TGlobalModule global([&application](std::function<void()> ACall) {
@@ -113,6 +116,7 @@ int main(int argc, char** argv) {
   global.DataModuleCreate();
   {
     ui::TMainForm form(*global.FPreference, global.IPMon.IPAddresses());
+    QObject::connect(&form, &ui::TMainForm::Closed, &application, &QCoreApplication::quit, Qt::QueuedConnection);
     // The connect panel shows the addresses as they are now, also after a network reconnect.
     form.FollowAddresses(global.IPMon);
     form.OnShowPreferences = [&global](ui::TMainForm& AForm) {
@@ -137,7 +141,7 @@ int main(int argc, char** argv) {
       stopNotifier = std::make_unique<QSocketNotifier>(stopSignals.ReadHandle(), QSocketNotifier::Read);
       QObject::connect(stopNotifier.get(), &QSocketNotifier::activated, &form, [&stopSignals, &form] {
         stopSignals.Drain();
-        form.close();
+        form.CloseNow();
       });
     }
     form.show();

@@ -44,6 +44,12 @@ TEST_F(PreferenceTest, AFirstStartGetsTheDefaultsAndTheHomeFolder) {
   EXPECT_EQ(preference.FMaxUsers, 3);
   EXPECT_FALSE(preference.FShowHiddenFiles || preference.FShowSystemFiles);
   EXPECT_FALSE(preference.FShowConnectPanel);
+  // The window's tray icon is the user's choice; the question before closing on connected clients
+  // and the remembered window size are given to everyone, each with its switch back.
+  EXPECT_FALSE(preference.FTrayIcon);
+  EXPECT_TRUE(preference.FAskBeforeClosing);
+  EXPECT_TRUE(preference.FRememberWindow);
+  EXPECT_EQ(preference.FWindowGeometry, "");
   EXPECT_EQ(preference.FIPAddress, "");
   EXPECT_EQ(preference.FDirList, (TFolders{{"Home", HomeFolder()}}));
   EXPECT_TRUE(platform::FolderExists(HomeFolder()));
@@ -196,6 +202,10 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   saved.FShowHiddenFiles = true;
   saved.FShowSystemFiles = true;
   saved.FShowConnectPanel = true;
+  saved.FTrayIcon = true;
+  saved.FAskBeforeClosing = false;  // each of the three the opposite of its default
+  saved.FRememberWindow = false;
+  saved.FWindowGeometry = "AdnQywADAAAAAAAeAAAAKA==";
   saved.FDirList = {
       {"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}, {"문서", "/home/me/\xb9\xae\xbc\xad"}};
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
@@ -210,6 +220,10 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   EXPECT_EQ(loaded.FMaxUsers, 5);
   EXPECT_TRUE(loaded.FShowHiddenFiles && loaded.FShowSystemFiles);
   EXPECT_TRUE(loaded.FShowConnectPanel);
+  EXPECT_TRUE(loaded.FTrayIcon);
+  EXPECT_FALSE(loaded.FAskBeforeClosing);
+  EXPECT_FALSE(loaded.FRememberWindow);
+  EXPECT_EQ(loaded.FWindowGeometry, saved.FWindowGeometry);
   EXPECT_EQ(loaded.FDirList, saved.FDirList);
 
   platform::TSettingsStore store;

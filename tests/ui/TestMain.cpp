@@ -7,6 +7,7 @@ int RunMainFormTests(int argc, char** argv);
 int RunInstanceTests(int argc, char** argv);
 int RunConnectPanelTests(int argc, char** argv);
 int RunNoticeTests(int argc, char** argv);
+int RunCloseAndTrayTests(int argc, char** argv);
 
 namespace {
 
@@ -15,12 +16,15 @@ struct TTestObject {
   int (*Run)(int, char**);
 };
 
+// clang-format off
 constexpr TTestObject TestObjects[] = {
     {"MainForm", RunMainFormTests},
     {"Instance", RunInstanceTests},
     {"ConnectPanel", RunConnectPanelTests},
     {"Notice", RunNoticeTests},
+    {"CloseAndTray", RunCloseAndTrayTests},
 };
+// clang-format on
 
 }  // namespace
 

@@ -1,11 +1,13 @@
 #include "ui/AddFolderDialog.h"
 
 #include "TestDialogHost.h"
+#include "common/ScopedVariable.h"
 #include "common/TempTree.h"
 
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -144,6 +146,32 @@ TEST_F(AddFolderDialogTest, BrowseFillsThePathAndAnEmptyAlias) {
     EXPECT_EQ(FDialog.Alias(), entry.AliasAfter);
     EXPECT_EQ(FDialog.Path(), QString(entry.PathAfter).replace(u'@', root));
     EXPECT_TRUE(FHost.Messages.empty());
+  }
+}
+
+// The chooser opens at the user's home folder, not at the folder the program happened to be
+// started from; a folder already typed is where it opens instead.
+TEST_F(AddFolderDialogTest, TheChooserOpensAtTheTypedFolderOrTheHomeFolder) {
+  FTree.MakeFolder("home");
+  const kobix::test::TScopedVariable home("HOME", FTree.Path("home"));
+  ASSERT_NE(QDir::currentPath(), Dir("home"));
+  const struct {
+    const char* Name;
+    QString Typed;
+    QString Start;
+  } cases[] = {
+      {"nothing typed", "", Dir("home")},
+      {"a folder typed", Dir("Music"), Dir("Music")},
+      {"a missing folder typed", Dir("Video"), Dir("home")},
+      {"a file typed", Dir("song.mp3"), Dir("home")},
+  };
+  for (const auto& entry : cases) {
+    SCOPED_TRACE(entry.Name);
+    EditPath()->setText(entry.Typed);
+    Control<QPushButton>(FDialog, "ButtonPath")->click();  // cancelled: nothing changes
+    ASSERT_FALSE(FHost.FolderChooserStarts.empty());
+    EXPECT_EQ(FHost.FolderChooserStarts.back(), entry.Start);
+    EXPECT_EQ(FDialog.Path(), entry.Typed);
   }
 }
 

@@ -116,7 +116,8 @@ TEST_F(AdvancedSettingsDialogTest, ReversedRangeIsRefusedAndCancelKeepsTheSettin
   EXPECT_EQ(Loaded().NetworkOptions(), Loaded().NetworkOptions());
 }
 
-// The one-checkbox groups each show and set their own switch and no other.
+// The one-checkbox groups, and the window group's three checkboxes, each show and set their own
+// switch and no other.
 TEST_F(AdvancedSettingsDialogTest, EachSwitchGroupSetsItsOwnSwitch) {
   struct TRow {
     const char* Check;
@@ -128,6 +129,11 @@ TEST_F(AdvancedSettingsDialogTest, EachSwitchGroupSetsItsOwnSwitch) {
       {"CheckSharedReads", QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"),
        &settings::TPreference::FSharedReads},
       {"CheckAnnounce", QStringLiteral("네트워크에 서버 알리기 (DNS-SD)(&A)"), &settings::TPreference::FAnnounce},
+      {"CheckTrayIcon", QStringLiteral("트레이 아이콘 표시, 서버 실행 중에 창을 닫으면 트레이로 숨기기(&Y)"),
+       &settings::TPreference::FTrayIcon},
+      {"CheckAskBeforeClosing", QStringLiteral("접속한 사용자가 있으면 창을 닫기 전에 묻기(&Q)"),
+       &settings::TPreference::FAskBeforeClosing},
+      {"CheckRememberWindow", QStringLiteral("창 크기와 위치 기억하기(&O)"), &settings::TPreference::FRememberWindow},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Check);

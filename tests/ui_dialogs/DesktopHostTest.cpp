@@ -70,17 +70,21 @@ TEST(DesktopHostTest, MessageBoxesCarryTheProgramsCaptionAndTheirButtons) {
   EXPECT_FALSE(DesktopHost().AskYesNo(&owner, question));
 }
 
-TEST(DesktopHostTest, FolderChooserHasItsTitleAndACancelChoosesNothing) {
+TEST(DesktopHostTest, FolderChooserHasItsTitleOpensAtTheStartAndACancelChoosesNothing) {
   QWidget owner;
+  kobix::test::TTempTree tree;
+  tree.MakeFolder("start");
+  const QString start = QString::fromStdString(tree.Path("start"));
   AnswerNextModal([&](QWidget& AModal) {
     auto* chooser = ModalAs<QFileDialog>(AModal, "file dialog");
     if (!chooser) return;
     EXPECT_EQ(chooser->windowTitle(), QStringLiteral("폴더를 선택하세요."));
     EXPECT_EQ(chooser->fileMode(), QFileDialog::Directory);
     EXPECT_EQ(chooser->parentWidget(), &owner);
+    EXPECT_EQ(chooser->directory().absolutePath(), start);
     chooser->reject();
   });
-  EXPECT_EQ(DesktopHost().ChooseFolder(&owner, QStringLiteral("폴더를 선택하세요.")), QString());
+  EXPECT_EQ(DesktopHost().ChooseFolder(&owner, QStringLiteral("폴더를 선택하세요."), start), QString());
 }
 
 // The file chooser opens at the given file, offers the filter and hands back the file the user

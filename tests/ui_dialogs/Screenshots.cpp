@@ -14,6 +14,8 @@
 
 namespace kobix::ui {
 
+int WriteWindowPartScreenshots(const char* AFolder);
+
 namespace {
 
 // Shows the window, lets it lay itself out and draw, and saves its picture.
@@ -29,7 +31,8 @@ bool Save(QWidget& AWindow, const QDir& AFolder, const char* AName) {
 
 }  // namespace
 
-/// Draws the preferences dialog, the add-folder dialog, the advanced settings dialog and the about window, filled with sample
+/// Draws the preferences dialog, the add-folder dialog, the advanced settings dialog and the about window (and, through
+/// WriteWindowPartScreenshots, the tray menu, the manual window and the first-start notice), filled with sample
 /// settings (nothing is read from or written to the user's store), into PNG files in AFolder.
 int WriteScreenshots(const char* AFolder) {
   const QDir folder(QString::fromLocal8Bit(AFolder));
@@ -70,7 +73,9 @@ int WriteScreenshots(const char* AFolder) {
     advanced.FBanAfter = 10;
     advanced.FBanMinutes = 10;
     advanced.FSharedReads = true;
-    advanced.FTlsMode = 2;  // required, with the self-signed certificate the server made
+    advanced.FTlsMode = 2;              // required, with the self-signed certificate the server made
+    advanced.FAskBeforeClosing = true;  // the window's switches as a first start gets them
+    advanced.FRememberWindow = true;
     TAdvancedSettingsDialog dialog(
         nullptr, advanced, DesktopHost(),
         "3A:7F:0C:91:5E:22:B4:D8:6A:01:FF:47:9C:E3:10:8B:5D:2E:76:C0:A9:34:1B:E8:F2:65:0D:83:4C:B7:19:AE");
@@ -80,6 +85,7 @@ int WriteScreenshots(const char* AFolder) {
     TAboutForm about(nullptr);
     saved &= Save(about, folder, "about.png");
   }
+  saved &= WriteWindowPartScreenshots(AFolder) == 0;
   return saved ? 0 : 1;
 }
 

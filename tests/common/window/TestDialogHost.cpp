@@ -17,9 +17,10 @@ bool TTestDialogHost::AskYesNo(QWidget*, const QString& AText) {
   return answer;
 }
 
-QString TTestDialogHost::ChooseFolder(QWidget* AOwner, const QString& ATitle) {
+QString TTestDialogHost::ChooseFolder(QWidget* AOwner, const QString& ATitle, const QString& AStart) {
   ChooserOwner = AOwner;
   ChooserTitles.push_back(ATitle);
+  FolderChooserStarts.push_back(AStart);
   return ChosenFolder;
 }
 

@@ -51,10 +51,13 @@ class TTestDialogHost : public IDialogHost {
   std::deque<bool> Answers;  // Yes or No for each question in turn; No when none is left
   QString ChosenFolder;      // what the folder chooser returns; empty as for a cancel
   std::vector<QString> ChooserTitles;
-  QString ChosenFile;                      // what the file chooser returns; empty as for a cancel
-  std::vector<QString> FileChooserStarts;  // where each file chooser was opened
+  std::vector<QString> FolderChooserStarts;  // where each folder chooser was opened
+  QString ChosenFile;                        // what the file chooser returns; empty as for a cancel
+  std::vector<QString> FileChooserStarts;    // where each file chooser was opened
   QWidget* ChooserOwner = nullptr;
-  std::vector<QUrl> OpenedUrls;
+  std::vector<QUrl> OpenedUrls;  // every address given to the browser, whether or not it opened it
+  bool BrowserWorks = true;      // false: there is no browser, every address fails to open
+  bool TrayAvailable = false;    // whether the desktop has a tray
   /// The test's part of a modal run: the dialog is shown before and hidden after; it returns the
   /// dialog's result. Without it the dialog is cancelled.
   std::function<void(QDialog&)> OnExec;
@@ -63,9 +66,13 @@ class TTestDialogHost : public IDialogHost {
 
   void ShowMessage(QWidget* AOwner, const QString& AText) override;
   bool AskYesNo(QWidget*, const QString& AText) override;
-  QString ChooseFolder(QWidget* AOwner, const QString& ATitle) override;
+  QString ChooseFolder(QWidget* AOwner, const QString& ATitle, const QString& AStart) override;
   QString ChooseFile(QWidget* AOwner, const QString& ATitle, const QString& AStart, const QString&) override;
-  void OpenUrl(const QUrl& AUrl) override { OpenedUrls.push_back(AUrl); }
+  bool OpenUrl(const QUrl& AUrl) override {
+    OpenedUrls.push_back(AUrl);
+    return BrowserWorks;
+  }
+  bool SystemTrayAvailable() override { return TrayAvailable; }
   int Exec(QDialog& ADialog) override;
   std::unique_ptr<ITimer> CreateTimer() override;
 
