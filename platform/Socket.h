@@ -70,12 +70,14 @@ class TSocket {
   /// Creates a socket bound to the address and listening; throws std::system_error.
   static TSocket Listen(const std::string& AIP, uint16_t APort, int ABacklog, bool AReuseAddress,
                         TIPVersion AVersion = TIPVersion::IPv4);
-  /// Accepts one waiting connection; throws std::system_error.
-  TSocket Accept() const;
+  /// Accepts one waiting connection; throws std::system_error. With ANonBlocking the new socket does
+  /// not block (see SetBlocking) from the start.
+  TSocket Accept(bool ANonBlocking = false) const;
   /// Connects to a host, first binding the local end when a local address is given (port 0 lets the
-  /// host choose). The connect waits until it completes, fails, or the waker fires.
+  /// host choose). The connect waits until it completes, fails, or the waker fires. The socket
+  /// blocks afterwards unless ANonBlocking.
   static TSocket Connect(const TSocketAddress& ALocal, bool ABindLocal, const TSocketAddress& ARemote,
-                         const TWaker* AWaker);
+                         const TWaker* AWaker, bool ANonBlocking = false);
 
   /// Sends all bytes; throws std::system_error when the connection fails.
   void SendAll(const void* AData, size_t ASize) const;

@@ -55,30 +55,6 @@ void CheckOpen(const TIdDataChannel& AChannel) {
   if (AChannel.Stopped()) throw EIdSocketError("Data connection closed.");
 }
 
-// The data connection does not block while a loop moves a file over it, and blocks again
-// afterwards, for whatever else uses it.
-class TNonBlocking {
- public:
-  explicit TNonBlocking(const platform::TSocket& ASocket) : FSocket(ASocket) {
-    try {
-      FSocket.SetBlocking(false);
-    } catch (const std::system_error& e) {
-      throw EIdSocketError(e.what());
-    }
-  }
-  ~TNonBlocking() {
-    try {
-      FSocket.SetBlocking(true);
-    } catch (const std::exception&) {
-    }
-  }
-  TNonBlocking(const TNonBlocking&) = delete;
-  TNonBlocking& operator=(const TNonBlocking&) = delete;
-
- private:
-  const platform::TSocket& FSocket;
-};
-
 // Waits until the data connection may move bytes the given way, or a line arrives on the control
 // connection (which is then served), or the wait has lasted SendWaitMs.
 void WaitForDataConnection(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TIdControlWatch& AControl,
@@ -130,7 +106,7 @@ std::unique_ptr<TZDeflater> NewDeflater(const TIdFTPServerContext& AContext) {
 // look at the control connection between blocks and while the client takes nothing.
 void SendFileProtected(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
   platform::TFileStream& stream = *AChannel.FStream;
-  const int64_t size = stream.Size();
+  const int64_t size = stream.SizeWhenOpened();
   int64_t position = stream.Position();
   std::unique_ptr<char[]> block(new char[ProtectedBlockSize]);
   while (position < size) {
@@ -152,14 +128,13 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   if (AChannel.Connection().Secure()) return SendFileProtected(AContext, AChannel, AQueue);
   platform::TFileStream& stream = *AChannel.FStream;
   const platform::TSocket& socket = AChannel.Connection().Socket();
-  const int64_t size = stream.Size();
+  const int64_t size = stream.SizeWhenOpened();
   int64_t position = stream.Position();
-  // While the file streams the socket does not block, TCP fills whole segments (pushing each piece
-  // out at once, with its short last segment, cost a third more processor time per byte on
-  // loopback) and at most UnsentLimit bytes wait in the socket. Afterwards the data connection
-  // sends at once again, which also pushes out the file's last bytes. A file of one piece goes out
-  // at once, as any other write.
-  const TNonBlocking nonBlocking(socket);
+  // While the file streams (on the data connection, which does not block), TCP fills whole segments
+  // (pushing each piece out at once, with its short last segment, cost a third more processor time
+  // per byte on loopback) and at most UnsentLimit bytes wait in the socket. Afterwards the data
+  // connection sends at once again, which also pushes out the file's last bytes. A file of one
+  // piece goes out at once, as any other write.
   const bool streams = size - position > SendPieceSize;
   struct TStreaming {
     const platform::TSocket& Socket;
@@ -384,7 +359,6 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
     // The bytes go from the socket into the file as they are, through a kernel pipe.
     platform::TSplicePipe pipe(SplicePieceSize);
     if (pipe.Open()) {
-      const TNonBlocking nonBlocking(AChannel.Connection().Socket());
       while (reader.Fill(pipe) > 0) pipe.Drain(stream.Handle());
       CheckOpen(AChannel);  // a stopped channel reads as an early end, which is no success
       PollControlChannel(AContext, AQueue);
