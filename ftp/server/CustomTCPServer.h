@@ -5,6 +5,7 @@
 #include "platform/Socket.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
@@ -124,7 +125,7 @@ class TIdCustomTCPServer {
 
  private:
   struct TSessionThread {
-    std::unique_ptr<TIdContext> Context;  // the session until its thread starts and takes it
+    std::unique_ptr<TIdContext> Context;  // the next session, until its thread takes it
     std::thread Thread;
     std::atomic<bool> Finished{false};
   };
@@ -133,7 +134,10 @@ class TIdCustomTCPServer {
   void Stop();
   void ListenerRun(platform::TSocket* AListener);
   void AcceptOne(const platform::TSocket& AListener);
-  void SessionRun(std::unique_ptr<TIdContext> AContext, TSessionThread* AThread);
+  /// Starts a session thread for AContext (none: it begins as the idle thread); FThreadsLock held.
+  void StartSessionThread(std::unique_ptr<TIdContext> AContext);
+  void SessionThreadRun(TSessionThread* AThread);
+  void SessionRun(std::unique_ptr<TIdContext> AContext);
   void JoinFinishedThreads();
 
   bool FActive = false;
@@ -151,8 +155,14 @@ class TIdCustomTCPServer {
   std::mutex FContextsLock;  // guards FContexts
   std::vector<TIdContext*> FContexts;
 
-  std::mutex FThreadsLock;  // guards FThreads
+  std::mutex FThreadsLock;  // guards FThreads, FIdleThread and FThreadsStopping
   std::list<TSessionThread> FThreads;
+  // One session thread without a session waits for the next one: the listener hands it over
+  // instead of starting a thread, and a thread that sleeps is woken at once where a new one may
+  // first wait for its turn on a busy processor (a few milliseconds before the greeting).
+  TSessionThread* FIdleThread = nullptr;
+  std::condition_variable FIdleWake;
+  bool FThreadsStopping = false;
 };
 
 }  // namespace kobix::ftp
