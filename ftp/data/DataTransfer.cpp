@@ -45,6 +45,11 @@ constexpr size_t LinesPerPoll = 10;
 // Listing lines are collected into writes of at least this many bytes.
 constexpr size_t LinesWriteSize = 64 * 1024;
 
+// Uploads are received and written in pieces of up to this many bytes while the pieces are small:
+// a small file arrives whole in a piece or two, and the kernel pipe would cost more (four system
+// calls to make and close it) than it saves.
+constexpr size_t SmallPieceSize = 64 * 1024;
+
 // One piece of an upload moved from the socket into the file through a kernel pipe, never copied
 // through this process: on loopback 1 GiB uploads ran about a seventh faster at a seventh less
 // processor time per byte than received and written in pieces of the same size. 1 MiB pieces were
@@ -292,6 +297,18 @@ class TUploadReader {
   int FPieces = 0;
 };
 
+// Receives and writes an upload while its pieces are small; true once it has ended, false as soon
+// as a piece fills the buffer: the upload is large.
+bool ReceiveSmallPieces(TUploadReader& AReader, platform::TFileStream& AStream) {
+  std::vector<char> buffer(SmallPieceSize);
+  for (;;) {
+    const size_t count = AReader.Read(buffer.data(), buffer.size());
+    if (count == 0) return true;
+    AStream.Write(buffer.data(), count);
+    if (count == buffer.size()) return false;
+  }
+}
+
 }  // namespace
 
 void PollControlChannel(TIdFTPServerContext& AContext, TCommandQueue& AQueue, int ATimeoutMs) {
@@ -341,22 +358,30 @@ void SendStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TComman
 void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
   platform::TFileStream& stream = *AChannel.FStream;
   // Whatever happens, the file ends after the last byte written: a size announced with ALLO or a
-  // longer file kept for a resumed upload does not leave stale bytes behind.
+  // longer file kept for a resumed upload does not leave stale bytes behind. A file that was empty
+  // and not extended ends there anyway.
   struct TCutBack {
     platform::TFileStream& Stream;
+    bool MayBeLonger;
     ~TCutBack() {
+      if (!MayBeLonger) return;
       try {
         const int64_t end = Stream.Position();
         if (Stream.Size() != end) Stream.SetSize(end);
       } catch (const std::exception&) {
       }
     }
-  } cutBack{stream};
+  } cutBack{stream, stream.SizeWhenOpened() > 0 || AChannel.FSizeBeforeExtension >= 0};
 
   TControlChannelWatch control(AContext, AQueue);
   TUploadReader reader(AContext, AChannel, control);
   if (AContext.FDataMode != dmDeflate && !AChannel.Connection().Secure()) {
-    // The bytes go from the socket into the file as they are, through a kernel pipe.
+    if (ReceiveSmallPieces(reader, stream)) {
+      CheckOpen(AChannel);  // a stopped channel reads as an early end, which is no success
+      PollControlChannel(AContext, AQueue);
+      return;
+    }
+    // A large upload: the rest goes from the socket into the file as it is, through a kernel pipe.
     platform::TSplicePipe pipe(SplicePieceSize);
     if (pipe.Open()) {
       while (reader.Fill(pipe) > 0) pipe.Drain(stream.Handle());

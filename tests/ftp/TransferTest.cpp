@@ -93,6 +93,13 @@ TEST_P(RoundTrip, FilesTravelByteForByte) {
   EXPECT_EQ(Engine->Tree.ReadFile(name + ".bin"), upload + "tail");
   Store(*client, "STOR /" + name + ".bin", "short", passive);  // a plain STOR replaces
   EXPECT_EQ(Engine->Tree.ReadFile(name + ".bin"), "short");
+  // Around the piece in which uploads are received while they are small, before a large one
+  // moves on through the kernel pipe (which of the two ways a piece takes depends on its timing).
+  for (const size_t size : {size_t{0}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{3 * 65536 + 1}}) {
+    const std::string body = Pattern(size, 7);
+    Store(*client, "STOR /" + name + "-edge.bin", body, passive);
+    EXPECT_EQ(Engine->Tree.ReadFile(name + "-edge.bin"), body) << size;
+  }
   // Many receive pieces' worth, not a multiple of a memory page.
   const std::string large = Pattern(5 * 1024 * 1024 + 3, 6);
   Store(*client, "STOR /" + name + "-large.bin", large, passive);
