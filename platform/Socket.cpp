@@ -300,6 +300,11 @@ void TSocket::SetNoDelay(bool AOn) const {
   setsockopt(FHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 }
 
+void TSocket::SetCork(bool AOn) const {
+  const int on = AOn ? 1 : 0;
+  setsockopt(FHandle, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+}
+
 void TSocket::SetUnsentLimit(size_t ABytes) const {
   const int limit = static_cast<int>(ABytes);
   setsockopt(FHandle, IPPROTO_TCP, TCP_NOTSENT_LOWAT, &limit, sizeof limit);

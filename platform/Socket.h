@@ -102,6 +102,9 @@ class TSocket {
   /// Sends each write at once (on) or lets TCP gather small writes into full segments (off). Switching
   /// it on sends what is held back at once.
   void SetNoDelay(bool AOn = true) const;
+  /// Holds back partial segments (on) until the socket is closed, they fill a segment, or this is
+  /// switched off again; a file's bytes and the end of the connection then go out together.
+  void SetCork(bool AOn) const;
   /// Keeps at most ABytes queued in the socket that have not yet gone out: a send finds no room
   /// beyond that. 0 gives back the host's default (no limit).
   void SetUnsentLimit(size_t ABytes) const;

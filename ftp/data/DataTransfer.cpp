@@ -139,7 +139,8 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   // (pushing each piece out at once, with its short last segment, cost a third more processor time
   // per byte on loopback) and at most UnsentLimit bytes wait in the socket. Afterwards the data
   // connection sends at once again, which also pushes out the file's last bytes. A file of one
-  // piece goes out at once, as any other write.
+  // piece is held back until the connection closes, so that it and the end of the connection go
+  // out in one segment instead of two.
   const bool streams = size - position > SendPieceSize;
   struct TStreaming {
     const platform::TSocket& Socket;
@@ -153,6 +154,8 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   if (streams) {
     socket.SetNoDelay(false);
     socket.SetUnsentLimit(UnsentLimit);
+  } else {
+    socket.SetCork(true);
   }
   TControlChannelWatch control(AContext, AQueue);
   int piecesSinceLook = 0;
@@ -424,7 +427,10 @@ void SendLines(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommand
     return;
   }
   // The lines go out in writes of about LinesWriteSize bytes: one small write per ten lines would
-  // cost a trip through the network stack, and a wake-up of the client, per few hundred bytes.
+  // cost a trip through the network stack, and a wake-up of the client, per few hundred bytes. Held
+  // back until the connection closes, the last of them and the end of the connection go out in
+  // one segment.
+  if (!AChannel.Connection().Secure()) AChannel.Connection().Socket().SetCork(true);
   std::string pending;
   pending.reserve(LinesWriteSize + 4096);
   for (size_t i = 0; i < lines.size(); ++i) {
