@@ -303,12 +303,12 @@ class TUploadReader {
 // Receives and writes an upload while its pieces are small; true once it has ended, false as soon
 // as a piece fills the buffer: the upload is large.
 bool ReceiveSmallPieces(TUploadReader& AReader, platform::TFileStream& AStream) {
-  std::vector<char> buffer(SmallPieceSize);
+  const auto buffer = std::make_unique_for_overwrite<char[]>(SmallPieceSize);  // not cleared first
   for (;;) {
-    const size_t count = AReader.Read(buffer.data(), buffer.size());
+    const size_t count = AReader.Read(buffer.get(), SmallPieceSize);
     if (count == 0) return true;
-    AStream.Write(buffer.data(), count);
-    if (count == buffer.size()) return false;
+    AStream.Write(buffer.get(), count);
+    if (count == SmallPieceSize) return false;
   }
 }
 
