@@ -143,6 +143,7 @@ int RunTransfers(const TOptions& AOptions) {
     Transfer(sessions[0], AOptions);
   } else {
     std::vector<std::thread> threads;
+    threads.reserve(sessions.size());
     for (TSession& session : sessions) threads.emplace_back([&session, &AOptions] { Transfer(session, AOptions); });
     for (std::thread& thread : threads) thread.join();
   }

@@ -179,6 +179,7 @@ TOutcome RunRetrieve(const TOptions& AOptions, std::vector<std::unique_ptr<TCont
     fetch(0);
   } else {
     std::vector<std::thread> threads;
+    threads.reserve(ASessions.size());
     for (int s = 0; s < count; ++s) threads.emplace_back(fetch, s);
     for (std::thread& thread : threads) thread.join();
   }
