@@ -318,11 +318,12 @@ std::unique_ptr<TIdContext> TIdCustomTCPServer::CreateContext(platform::TSocket 
 }
 
 void TIdCustomTCPServer::DoConnect(TIdContext& AContext) {
+  AContext.FConnectRaised = true;
   if (OnConnect) OnConnect(AContext);
 }
 
 void TIdCustomTCPServer::DoDisconnect(TIdContext& AContext) {
-  if (OnDisconnect) OnDisconnect(AContext);
+  if (OnDisconnect && AContext.FConnectRaised) OnDisconnect(AContext);
 }
 
 void TIdCustomTCPServer::DoTerminateContext(TIdContext& AContext) { AContext.Connection().Disconnect(); }

@@ -43,6 +43,9 @@ class TIdContext {
   std::shared_ptr<const platform::TWaker> FStopWaker;
   std::unique_ptr<TIdTCPConnection> FConnection;
   TCommandQueue FQueuedLines;
+  // The connect event has been raised; the disconnect event answers only such a session, so that a
+  // session the stop closed before its greeting went out raises neither.
+  bool FConnectRaised = false;
 };
 
 enum TIdReuseSocket { rsOSDependent, rsTrue, rsFalse };
@@ -108,7 +111,7 @@ class TIdCustomTCPServer {
   virtual void DoConnect(TIdContext& AContext);
   /// One step of the session's life; returns whether the connection is still up.
   virtual bool DoExecute(TIdContext& AContext) = 0;
-  /// Last thing on the session thread; raises OnDisconnect.
+  /// Last thing on the session thread; raises OnDisconnect for a session that raised OnConnect.
   virtual void DoDisconnect(TIdContext& AContext);
   /// Called by the stop for every live session, under the session-list lock.
   virtual void DoTerminateContext(TIdContext& AContext);
