@@ -2,9 +2,12 @@
 // link below the folder, and leaves every link (inside, to another folder, dangling, out; absolute
 // or relative) to the full resolution.
 
+#include "platform/Beneath.h"
 #include "platform/Files.h"
 #include "platform/OpenFiles.h"
+#include "platform/OwnedHandles.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -14,6 +17,7 @@
 #include <string>
 
 #include "common/TempTree.h"
+#include "common/WithoutOpenat2.h"
 
 namespace kobix::platform {
 namespace {
@@ -44,6 +48,90 @@ class LookupsWithoutLinks : public ::testing::Test {
   std::string Shared() const { return FTree.Path("shared"); }
   TTempTree FTree;
 };
+
+struct TLookupCase {
+  std::string Relative;
+  int Error;  // 0: opened
+};
+
+// The lookup itself: a link of any kind on the way ends it (ELOOP) before the kernel follows it,
+// a path that could climb or start anywhere else never reaches the kernel, and a missing name is
+// the usual error of open(2).
+TEST_F(LookupsWithoutLinks, LookupOpensOnlyPlainPathsAndNamesWhyItRefuses) {
+  const TOwnedDescriptor folder(OpenFolderForLookups(Shared()));
+  ASSERT_TRUE(folder.Valid());
+  for (const TLookupCase& row : {
+           TLookupCase{"file.txt", 0},
+           {"sub", 0},
+           {"sub/deep.txt", 0},
+           {"inside/deep.txt", ELOOP},  // an absolute link that stays inside
+           {"inside-relative/deep.txt", ELOOP},
+           {"same-folder", ELOOP},
+           {"to-other/o.txt", ELOOP},
+           {"out", ELOOP},           // an absolute link out of the folder
+           {"out-relative", ELOOP},  // a relative link that climbs out of it
+           {"dangling", ELOOP},
+           {"dangling-relative", ELOOP},
+           {"missing.txt", ENOENT},
+           {"sub/missing/deeper.txt", ENOENT},
+           {"file.txt/below", ENOTDIR},
+           {"../outside.txt", EINVAL},
+           {"sub/../../outside.txt", EINVAL},
+           {"sub/..", EINVAL},
+           {"./file.txt", EINVAL},
+           {"sub//deep.txt", EINVAL},
+           {"sub/", EINVAL},
+           {"", EINVAL},
+           {FTree.Path("outside.txt"), EINVAL},  // an absolute path
+           {std::string("file.txt\0/../x", 14), EINVAL},
+       }) {
+    SCOPED_TRACE(row.Relative);
+    errno = 0;
+    const TOwnedDescriptor opened(OpenWithoutLinks(folder.Get(), row.Relative, O_RDONLY));
+    EXPECT_EQ(opened.Valid() ? 0 : errno, row.Error);
+  }
+  // A file made by the lookup lands in the folder with the mode asked for (less the umask); one a
+  // link would have led elsewhere is not made.
+  const mode_t mask = umask(022);
+  const TOwnedDescriptor created(OpenWithoutLinks(folder.Get(), "sub/new.txt", O_WRONLY | O_CREAT | O_EXCL, 0640));
+  umask(mask);
+  ASSERT_TRUE(created.Valid());
+  EXPECT_EQ(fs::status(FTree.Path("shared/sub/new.txt")).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  errno = 0;
+  const TOwnedDescriptor filled(OpenWithoutLinks(folder.Get(), "dangling", O_WRONLY | O_CREAT, 0644));
+  const int error = errno;
+  EXPECT_FALSE(filled.Valid());
+  EXPECT_EQ(error, ELOOP);
+  EXPECT_FALSE(FTree.Exists("nowhere.txt"));
+}
+
+// On a kernel without the lookup every question goes back to the full resolution: nothing is
+// decided or opened here, and nothing is made.
+TEST_F(LookupsWithoutLinks, KernelWithoutTheLookupLeavesEverythingToTheFullResolution) {
+  const bool ran = kobix::test::RunWithoutOpenat2([&] {
+    const TOwnedDescriptor folder(OpenFolderForLookups(Shared()));
+    ASSERT_TRUE(folder.Valid());
+    errno = 0;
+    const TOwnedDescriptor opened(OpenWithoutLinks(folder.Get(), "file.txt", O_RDONLY));
+    const int error = errno;
+    EXPECT_FALSE(opened.Valid());
+    EXPECT_EQ(error, ENOSYS);
+    for (const char* relative : {"file.txt", "sub/deep.txt", "missing.txt", "sub/missing/deeper.txt", "out"}) {
+      SCOPED_TRACE(relative);
+      EXPECT_FALSE(LiesInsideWithoutLinks(Shared(), relative));
+      EXPECT_EQ(TFileStream::OpenWithoutLinks(Shared(), relative, Shared() + "/" + relative, TFileOpenMode::fomRead),
+                nullptr);
+    }
+    EXPECT_EQ(TFileStream::OpenWithoutLinks(Shared(), "new.txt", Shared() + "/new.txt", TFileOpenMode::fomCreate),
+              nullptr);
+    EXPECT_FALSE(FTree.Exists("shared/new.txt"));
+    EXPECT_FALSE(TOpenFiles::Instance().InUse(fs::canonical(Shared()).string()));
+    // The full resolution works without it.
+    EXPECT_EQ(RealLocation(Shared() + "/inside/deep.txt"), fs::canonical(FTree.Path("shared/sub/deep.txt")).string());
+  });
+  if (!ran) GTEST_SKIP() << "this host cannot take openat2 away from a thread";
+}
 
 struct TPlacementCase {
   const char* Relative;
