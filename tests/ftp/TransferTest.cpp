@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -322,6 +323,46 @@ TEST_F(TransferEngine, StatAndAborAreAnsweredWhileTheClientStopsReading) {
   EXPECT_EQ(received, Pattern(LongFileSize, 3).substr(0, received.size()));
   EXPECT_EQ(client->Command("NOOP").Code, 200);
 }
+
+// The data connection does not block: while the client pauses, the server waits for room to send
+// or bytes to receive, and the transfer then ends whole, in either connection mode. The pauses
+// fall in the middle of a download larger than the sockets hold and between the pieces of uploads,
+// small ones and ones that go on through the kernel pipe.
+class PausingClient : public TransferEngine, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PausingClient, TransfersWaitForItAndEndWhole) {
+  const bool passive = GetParam();
+  NeedLongFile();
+  auto client = Engine->LoggedIn();
+  {
+    TDataPort port(*client, passive);
+    ASSERT_EQ(client->Command("RETR /long.bin").Code, 150);
+    const platform::TSocket& data = port.Open();
+    std::string received = ReadSome(data, 1 << 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    received += ReadAll(data);
+    EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+    EXPECT_EQ(received.size(), LongFileSize);
+    EXPECT_TRUE(received == Pattern(LongFileSize, 3));
+  }
+  for (const size_t piece : {size_t{1000}, size_t{65536}, size_t{300000}}) {
+    SCOPED_TRACE(piece);
+    TDataPort port(*client, passive);
+    ASSERT_EQ(client->Command("STOR /paused.bin").Code, 150);
+    const platform::TSocket& data = port.Open();
+    const std::string body = Pattern(3 * piece, 11);
+    for (size_t at = 0; at < body.size(); at += piece) {
+      data.SendAll(body.data() + at, piece);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    port.Close();
+    EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+    EXPECT_TRUE(Engine->Tree.ReadFile("paused.bin") == body);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PausingClient, ::testing::Values(true, false),
+                         [](const auto& AInfo) { return AInfo.param ? "Passive" : "Active"; });
 
 // A line past the bound ends the session with the same 500 reply wherever it is read: while the
 // session waits for a command, and while a data operation runs and watches the control connection.
