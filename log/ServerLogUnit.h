@@ -71,4 +71,16 @@ class TServerLog {
   std::deque<TLogItemRef> FLogs;
 };
 
+/// Holds a log's lock for a scope.
+class TServerLogLock {
+ public:
+  explicit TServerLogLock(const TServerLog& ALog) : FLog(ALog) { FLog.Lock(); }
+  ~TServerLogLock() { FLog.Unlock(); }
+  TServerLogLock(const TServerLogLock&) = delete;
+  TServerLogLock& operator=(const TServerLogLock&) = delete;
+
+ private:
+  const TServerLog& FLog;
+};
+
 }  // namespace kobix::log

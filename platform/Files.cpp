@@ -33,11 +33,12 @@ int64_t FileTimeFromTimestamp(const struct statx_timestamp& ATime) {
 
 bool HoldsNul(const std::string& APath) { return APath.find('\0') != std::string::npos; }
 
-// One statx of ANameOrPath relative to ADirectory; a dangling link is reported as the link itself.
-bool StatEntry(int ADirectory, const char* ANameOrPath, TFindData& AData) {
+// One statx of ANameOrPath relative to ADirectory; a dangling link is reported as the link itself,
+// and with AItself every link is.
+bool StatEntry(int ADirectory, const char* ANameOrPath, TFindData& AData, bool AItself = false) {
   struct statx st {};
   const unsigned mask = STATX_BASIC_STATS | STATX_BTIME;
-  if (statx(ADirectory, ANameOrPath, 0, mask, &st) != 0 &&
+  if ((AItself || statx(ADirectory, ANameOrPath, 0, mask, &st) != 0) &&
       statx(ADirectory, ANameOrPath, AT_SYMLINK_NOFOLLOW, mask, &st) != 0)
     return false;
   const bool isDirectory = S_ISDIR(st.stx_mode);
@@ -51,6 +52,14 @@ bool StatEntry(int ADirectory, const char* ANameOrPath, TFindData& AData) {
   AData.CreationTime = (st.stx_mask & STATX_BTIME) ? FileTimeFromTimestamp(st.stx_btime) : AData.LastWriteTime;
   AData.Size = isDirectory ? 0 : static_cast<int64_t>(st.stx_size);
   return true;
+}
+
+// Whether a folder entry is a symbolic link: the folder's own record says so on most file
+// systems; where it does not know, the entry is looked up once more without following it.
+bool IsLink(int ADirectory, const char* AName, unsigned char AType) {
+  if (AType != DT_UNKNOWN) return AType == DT_LNK;
+  struct statx st {};
+  return statx(ADirectory, AName, AT_SYMLINK_NOFOLLOW, STATX_TYPE, &st) == 0 && S_ISLNK(st.stx_mode);
 }
 
 void MarkHidden(TFindData& AData) {
@@ -133,20 +142,25 @@ void LookUpShared(size_t ACount, const std::function<void(size_t, size_t)>& ALoo
   helper.join();
 }
 
-}  // namespace
-
-bool FindEntry(const std::string& APath, TFindData& AData) {
+// FindEntry and FindEntryItself.
+bool FindOne(const std::string& APath, TFindData& AData, bool AItself) {
   AData = TFindData{};
   if (APath.empty() || HoldsNul(APath)) return false;
   if (APath.size() > 1 && APath.back() == '/') return false;
   TFindData found;
-  if (!StatEntry(AT_FDCWD, APath.c_str(), found)) return false;
+  if (!StatEntry(AT_FDCWD, APath.c_str(), found, AItself)) return false;
   const size_t slash = APath.rfind('/');
   found.Name = APath == "/" ? APath : APath.substr(slash == std::string::npos ? 0 : slash + 1);
   MarkHidden(found);
   AData = std::move(found);
   return true;
 }
+
+}  // namespace
+
+bool FindEntry(const std::string& APath, TFindData& AData) { return FindOne(APath, AData, false); }
+
+bool FindEntryItself(const std::string& APath, TFindData& AData) { return FindOne(APath, AData, true); }
 
 bool EnumerateFolder(const std::string& APath, const std::function<void(const TFindData&)>& ACallback) {
   if (APath.empty() || HoldsNul(APath)) return false;
@@ -155,11 +169,18 @@ bool EnumerateFolder(const std::string& APath, const std::function<void(const TF
   // The names come first, then one lookup each: the lookups are nearly the whole cost of a large
   // folder, and with the names at hand they can be shared out between threads.
   std::vector<TFindData> entries;
-  while (const dirent* entry = readdir(folder.get())) entries.emplace_back().Name = entry->d_name;
+  std::vector<unsigned char> types;
+  while (const dirent* entry = readdir(folder.get())) {
+    entries.emplace_back().Name = entry->d_name;
+    types.push_back(entry->d_type);
+  }
   std::vector<unsigned char> found(entries.size());
   const int descriptor = dirfd(folder.get());
   LookUpShared(entries.size(), [&](size_t AFrom, size_t ATo) {
-    for (size_t i = AFrom; i < ATo; ++i) found[i] = StatEntry(descriptor, entries[i].Name.c_str(), entries[i]);
+    for (size_t i = AFrom; i < ATo; ++i) {
+      found[i] = StatEntry(descriptor, entries[i].Name.c_str(), entries[i]);
+      if (found[i] && IsLink(descriptor, entries[i].Name.c_str(), types[i])) entries[i].Attributes |= faSymLink;
+    }
   });
   folder.reset();  // closed before the callbacks run
   for (size_t i = 0; i < entries.size(); ++i) {
@@ -176,6 +197,15 @@ bool DeleteEntry(const std::string& APath) {
   if (!fs::exists(fs::symlink_status(APath, error))) return false;
   fs::remove_all(APath, error);
   return !error;
+}
+
+TRemoveFolderResult RemoveEmptyFolder(const std::string& APath) {
+  if (APath.empty() || HoldsNul(APath)) return TRemoveFolderResult::Failed;
+  struct stat st {};
+  if (lstat(APath.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return unlink(APath.c_str()) == 0 ? TRemoveFolderResult::Removed : TRemoveFolderResult::Failed;
+  if (rmdir(APath.c_str()) == 0) return TRemoveFolderResult::Removed;
+  return errno == ENOTEMPTY || errno == EEXIST ? TRemoveFolderResult::NotEmpty : TRemoveFolderResult::Failed;
 }
 
 bool MoveEntry(const std::string& AFrom, const std::string& ATo) {

@@ -16,6 +16,7 @@ namespace kobix::platform {
 constexpr uint32_t faHidden = 2;      // the name begins with "." ("." and ".." themselves excepted)
 constexpr uint32_t faSysFile = 4;     // neither a regular file nor a folder: socket, FIFO, device, dangling link
 constexpr uint32_t faDirectory = 16;  // a folder (symbolic links are followed)
+constexpr uint32_t faSymLink = 1024;  // a symbolic link, as EnumerateFolder finds it (the other bits are its target's)
 
 /// What one lookup tells about a file-system entry. Times are 64-bit file times
 /// (100-nanosecond units since 1601-01-01 UTC). All zero / empty when nothing was found.
@@ -32,9 +33,13 @@ struct TFindData {
 /// A path ending with "/" (other than "/" itself), an empty path or one holding a NUL is not found.
 bool FindEntry(const std::string& APath, TFindData& AData);
 
+/// Looks up exactly one path as FindEntry does, but a symbolic link as the link itself: its own
+/// size (the length of what it names) and times, and faSysFile.
+bool FindEntryItself(const std::string& APath, TFindData& AData);
+
 /// Calls ACallback for every entry of the folder, "." and ".." included, in the order the file
-/// system returns them. Entries that vanish while the folder is read are skipped.
-/// False when the folder cannot be opened.
+/// system returns them; symbolic links are followed, and marked faSymLink. Entries that vanish
+/// while the folder is read are skipped. False when the folder cannot be opened.
 bool EnumerateFolder(const std::string& APath, const std::function<void(const TFindData&)>& ACallback);
 
 /// Failure to open (or lock) a file; Description() is the system's text for the error.
@@ -107,6 +112,11 @@ class TFileStream {
 
 /// Deletes a file, link or folder; a folder with everything in it (links inside are not followed).
 bool DeleteEntry(const std::string& APath);
+
+enum class TRemoveFolderResult { Removed, NotEmpty, Failed };
+/// Removes an empty folder in one step, so that nothing put into it meanwhile is lost; a folder with
+/// anything in it stays as it is (NotEmpty). A link is removed itself, never what it leads to.
+TRemoveFolderResult RemoveEmptyFolder(const std::string& APath);
 
 /// Renames AFrom to ATo, replacing an existing target (a folder target too). Across file
 /// systems the entry is copied and the original deleted. On failure nothing is lost.

@@ -46,6 +46,15 @@ bool IsLocalNetworkAddress(const std::string& AIP) {
   return false;
 }
 
+bool IsAddressText(const std::string& AText, TIPVersion AVersion) {
+  if (AVersion == TIPVersion::IPv6) {
+    in6_addr address{};
+    return inet_pton(AF_INET6, AText.c_str(), &address) == 1;
+  }
+  in_addr address{};
+  return inet_pton(AF_INET, AText.c_str(), &address) == 1;
+}
+
 bool SameAddress(const std::string& A, const std::string& B) {
   in6_addr a{}, b{};
   if (inet_pton(AF_INET6, A.c_str(), &a) == 1 && inet_pton(AF_INET6, B.c_str(), &b) == 1)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Socket.h"
+
 #include <optional>
 #include <string>
 
@@ -13,6 +15,9 @@ std::optional<std::string> ResolveIPv4(const std::string& AHost);
 /// link-local network, IPv4 or IPv6 (unique local fc00::/7, link-local fe80::/10); such clients
 /// sit on this side of a NAT router.
 bool IsLocalNetworkAddress(const std::string& AIP);
+
+/// Whether a text is an address of the given kind: a dotted IPv4 address, or an IPv6 address.
+bool IsAddressText(const std::string& AText, TIPVersion AVersion);
 
 /// Whether two address texts name the same address (IPv6 texts may differ in form, for example
 /// "::1" and "0:0:0:0:0:0:0:1"); texts that are no address are compared as they are.

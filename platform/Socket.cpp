@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <fstream>
 
 namespace kobix::platform {
 
@@ -162,7 +163,7 @@ TSocket TSocket::Listen(const std::string& AIP, uint16_t APort, int ABacklog, bo
   sockaddr_storage address;
   const socklen_t length = MakeAddress(AIP, APort, AVersion, address);
   if (bind(socket.FHandle, reinterpret_cast<sockaddr*>(&address), length) != 0) ThrowSystemError("bind");
-  if (listen(socket.FHandle, ABacklog) != 0) ThrowSystemError("listen");
+  if (listen(socket.FHandle, ABacklog > 0 ? ABacklog : MaxListenBacklog()) != 0) ThrowSystemError("listen");
   return socket;
 }
 
@@ -323,6 +324,15 @@ void TSocket::SetOutOfBandInline() const {
   setsockopt(FHandle, SOL_SOCKET, SO_OOBINLINE, &on, sizeof on);
 }
 
+int MaxListenBacklog() {
+  static const int backlog = [] {
+    std::ifstream file("/proc/sys/net/core/somaxconn");
+    int value = 0;
+    return file >> value && value > 0 ? value : SOMAXCONN;
+  }();
+  return backlog;
+}
+
 bool IPv6Supported() {
   static const bool supported = [] {
     const int handle = ::socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -334,5 +344,16 @@ bool IPv6Supported() {
 }
 
 std::string SystemErrorText(int AErrorNumber) { return std::generic_category().message(AErrorNumber); }
+
+TListenFailure ListenFailureOf(const std::system_error& AError) {
+  switch (AError.code().value()) {
+    case EADDRINUSE: return TListenFailure::lfInUse;
+    case EACCES:
+    case EPERM: return TListenFailure::lfNotPermitted;
+    case EADDRNOTAVAIL:
+    case EAFNOSUPPORT: return TListenFailure::lfAddressNotAvailable;
+    default: return TListenFailure::lfOther;
+  }
+}
 
 }  // namespace kobix::platform

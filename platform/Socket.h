@@ -67,7 +67,8 @@ class TSocket {
   int Handle() const { return FHandle; }
   int Release();
 
-  /// Creates a socket bound to the address and listening; throws std::system_error.
+  /// Creates a socket bound to the address and listening, with room for ABacklog connections that
+  /// wait to be accepted (0 or less: the host's maximum, MaxListenBacklog); throws std::system_error.
   static TSocket Listen(const std::string& AIP, uint16_t APort, int ABacklog, bool AReuseAddress,
                         TIPVersion AVersion = TIPVersion::IPv4);
   /// Accepts one waiting connection; throws std::system_error. With ANonBlocking the new socket does
@@ -119,10 +120,20 @@ class TSocket {
   int FHandle = -1;
 };
 
+/// The longest queue of connections waiting to be accepted that the host gives a listener (its
+/// net.core.somaxconn, read once; the C library's SOMAXCONN when that cannot be read).
+int MaxListenBacklog();
+
 /// Whether the host's network stack can make IPv6 sockets.
 bool IPv6Supported();
 
 /// The text the host gives for an error number.
 std::string SystemErrorText(int AErrorNumber);
+
+/// Why TSocket::Listen failed, as far as a user can act on it: the port is taken, the user may not
+/// bind it (a port below 1024 without the capability), the address does not exist here (or the
+/// host has no IPv6), or something else.
+enum class TListenFailure { lfInUse, lfNotPermitted, lfAddressNotAvailable, lfOther };
+TListenFailure ListenFailureOf(const std::system_error& AError);
 
 }  // namespace kobix::platform

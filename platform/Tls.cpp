@@ -132,6 +132,27 @@ void ReadKey(SSL_CTX* AContext, const std::string& AKeyFile) {
   throw ETlsError(LastTlsError("cannot read the private key " + AKeyFile));
 }
 
+// Decides whether the session in a ticket the client offers is resumed. The library resumes a
+// session only where it carries the connection's own tag (its session id context); a data
+// connection may also take one that its session admits (another control connection of the same
+// login), and is then given that session's tag, so that the library's own check agrees. Every
+// other case is left as the library decides it without a callback.
+SSL_TICKET_RETURN DecideOnTicket(SSL* ASSL, SSL_SESSION* ASession, const unsigned char*, size_t,
+                                 SSL_TICKET_STATUS AStatus, void*) {
+  if (AStatus != SSL_TICKET_SUCCESS && AStatus != SSL_TICKET_SUCCESS_RENEW) return SSL_TICKET_RETURN_IGNORE_RENEW;
+  const SSL_TICKET_RETURN use = AStatus == SSL_TICKET_SUCCESS ? SSL_TICKET_RETURN_USE : SSL_TICKET_RETURN_USE_RENEW;
+  const auto* session = static_cast<const TTlsSession*>(SSL_get_app_data(ASSL));
+  if (!session) return use;
+  unsigned length = 0;
+  const unsigned char* context = SSL_SESSION_get0_id_context(ASession, &length);
+  const std::string tag(reinterpret_cast<const char*>(context), length);
+  if (tag == session->ResumeTag()) return use;
+  // A refused ticket leads to a full handshake, which hands out a new ticket, as without this callback.
+  if (!session->MayResume(tag) || SSL_set_session_id_context(ASSL, context, length) != 1)
+    return SSL_TICKET_RETURN_IGNORE_RENEW;
+  return use;
+}
+
 }  // namespace
 
 // ---- context ----
@@ -161,6 +182,7 @@ std::shared_ptr<TTlsContext> TTlsContext::FromFiles(const std::string& ACertFile
   SSL_CTX_set_timeout(handle, 24L * 3600);
   static const unsigned char defaultTag[] = "KOBIX";
   SSL_CTX_set_session_id_context(handle, defaultTag, sizeof defaultTag - 1);
+  SSL_CTX_set_session_ticket_cb(handle, nullptr, DecideOnTicket, nullptr);
 
   RefusePassPhrases(handle, nullptr);
   if (SSL_CTX_use_certificate_chain_file(handle, ACertFile.c_str()) != 1)
@@ -262,13 +284,15 @@ TTlsSession::~TTlsSession() { SSL_free(FSSL); }
 
 std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, int ASocketHandle, TTlsRole ARole,
                                                  const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs,
-                                                 bool AAsClient) {
+                                                 bool AAsClient, TMayResume AMayResume) {
   BlockBrokenPipe();
   ERR_clear_error();
   SSL* ssl = SSL_new(AAsClient ? AContext.ClientHandle() : AContext.Handle());
   if (!ssl) throw ETlsError(LastTlsError("TLS session"));
   std::unique_ptr<TTlsSession> session(new TTlsSession(ssl));
   session->FResumeTag = AResumeTag;
+  session->FMayResume = std::move(AMayResume);
+  SSL_set_app_data(ssl, session.get());
   if (SSL_set_fd(ssl, ASocketHandle) != 1) throw ETlsError(LastTlsError("TLS session"));
   if (!AResumeTag.empty() && !AAsClient)
     SSL_set_session_id_context(ssl, reinterpret_cast<const unsigned char*>(AResumeTag.data()),
@@ -307,6 +331,14 @@ std::unique_ptr<TTlsSession> TTlsSession::Accept(const TTlsContext& AContext, in
 }
 
 bool TTlsSession::Resumed() const { return SSL_session_reused(FSSL) == 1; }
+
+std::string TTlsSession::ResumedTag() const {
+  const SSL_SESSION* session = Resumed() ? SSL_get_session(FSSL) : nullptr;
+  if (!session) return {};
+  unsigned length = 0;
+  const unsigned char* context = SSL_SESSION_get0_id_context(session, &length);
+  return std::string(reinterpret_cast<const char*>(context), length);
+}
 
 void TTlsSession::UseBlocking(bool ABlocking) const {
   if (FBlocking == ABlocking) return;
@@ -403,8 +435,9 @@ TStreamSocket& TStreamSocket::operator=(TStreamSocket&& AOther) noexcept {
 TStreamSocket::~TStreamSocket() { FTls.reset(); }
 
 void TStreamSocket::StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag,
-                             const TWaker* AWaker, int ATimeoutMs, bool AAsClient) {
-  FTls = TTlsSession::Accept(AContext, FSocket.Handle(), ARole, AResumeTag, AWaker, ATimeoutMs, AAsClient);
+                             const TWaker* AWaker, int ATimeoutMs, bool AAsClient, TMayResume AMayResume) {
+  FTls = TTlsSession::Accept(AContext, FSocket.Handle(), ARole, AResumeTag, AWaker, ATimeoutMs, AAsClient,
+                             std::move(AMayResume));
 }
 
 void TStreamSocket::SendAll(const void* AData, size_t ASize) const {

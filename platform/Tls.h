@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -70,6 +71,10 @@ enum class TTlsRole { Control, Data };
 /// A new random tag for a control connection's TLS session (see TTlsSession::Accept).
 std::string NewResumeTag();
 
+/// Asked during a data connection's handshake about a session ticket made for another control
+/// connection (the ticket's tag): true lets the data connection resume that session.
+using TMayResume = std::function<bool(const std::string& ATag)>;
+
 /// One TLS session, as the server, over a connected socket that the caller keeps owning. Reads
 /// and writes block like the socket's own; only the owning thread uses the object, while another
 /// thread may still shut the socket down to wake it.
@@ -85,14 +90,22 @@ class TTlsSession {
   /// session tickets after its handshake: an uploading client never reads them, and closing with
   /// them unread resets the connection, whereupon the client's host drops upload bytes it has not
   /// sent yet. With AAsClient the handshake is the client's (the peer answers as a server) and
-  /// nothing is resumed. Throws ETlsError.
+  /// nothing is resumed. A data connection may also resume, by session ticket, a session that
+  /// carries another tag when AMayResume says so for that tag. Throws ETlsError.
   static std::unique_ptr<TTlsSession> Accept(const TTlsContext& AContext, int ASocketHandle, TTlsRole ARole,
                                              const std::string& AResumeTag, const TWaker* AWaker, int ATimeoutMs,
-                                             bool AAsClient = false);
+                                             bool AAsClient = false, TMayResume AMayResume = {});
 
-  /// Whether this connection resumed an earlier session (one that carried the same tag).
+  /// Whether this connection resumed an earlier session (one that carried the same tag, or one
+  /// AMayResume admitted).
   bool Resumed() const;
   const std::string& ResumeTag() const { return FResumeTag; }
+  /// The tag of the session this connection resumed (its own, or one AMayResume admitted); empty
+  /// when it resumed none.
+  std::string ResumedTag() const;
+  /// Whether a session that carries ATag may be resumed by this connection: its own tag, or one
+  /// its AMayResume admits. Asked by the TLS library during the handshake.
+  bool MayResume(const std::string& ATag) const { return ATag == FResumeTag || (FMayResume && FMayResume(ATag)); }
 
   /// Receives what is available, waiting for at least one byte; 0 means the peer closed (with or
   /// without the TLS closing message). Throws std::system_error on failure.
@@ -121,6 +134,7 @@ class TTlsSession {
 
   ssl_st* FSSL;
   std::string FResumeTag;
+  TMayResume FMayResume;
   bool FClosed = false;
   mutable bool FBlocking = true;
 };
@@ -141,7 +155,7 @@ class TStreamSocket {
 
   /// Starts TLS as the server (see TTlsSession::Accept); throws ETlsError.
   void StartTls(const TTlsContext& AContext, TTlsRole ARole, const std::string& AResumeTag, const TWaker* AWaker,
-                int ATimeoutMs, bool AAsClient = false);
+                int ATimeoutMs, bool AAsClient = false, TMayResume AMayResume = {});
   bool Secure() const { return FTls != nullptr; }
   const TTlsSession* Tls() const { return FTls.get(); }
 

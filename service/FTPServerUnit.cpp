@@ -20,7 +20,10 @@ constexpr int MaxTimeoutSeconds = 1000000;
 
 }  // namespace
 
-TFTPServer::TFTPServer() : FSettings(std::make_shared<const TFTPServerSettings>()) {
+TFTPServer::TFTPServer() {
+  TFTPServerSettings settings;
+  settings.Port = FServer.DefaultPort;
+  FSettings = std::make_shared<const TFTPServerSettings>(std::move(settings));
   FServer.Bindings().push_back({"", FServer.DefaultPort, platform::TIPVersion::IPv4});
   FUserManager.AddAccount({});
   FLogManager.LogTime = false;
@@ -41,9 +44,11 @@ bool TFTPServer::StartServer() {
   FServer.Intercept = OnLog ? &FLogManager : nullptr;
   try {
     FServer.SetActive(true);
-  } catch (const ftp::EIdException& e) {
+  } catch (const ftp::EListenError& e) {
     // The engine's text gives the cause; the user also needs the port, the cause of a refusal often
     // being the port itself (one below 1024 without the privilege to bind it, or one in use).
+    throw ftp::EListenError(e.Failure(), "Port " + std::to_string(Port()) + ": " + e.what());
+  } catch (const ftp::EIdException& e) {
     throw ftp::EIdException("Port " + std::to_string(Port()) + ": " + e.what());
   }
   return FServer.Active();
@@ -70,16 +75,51 @@ std::shared_ptr<const TFTPServerSettings> TFTPServer::Settings() const {
 }
 
 void TFTPServer::SetSettings(TFTPServerSettings ASettings) {
-  auto next = std::make_shared<const TFTPServerSettings>(std::move(ASettings));
-  std::lock_guard lock(FSettingsLock);
-  FSettings = std::move(next);
+  std::lock_guard updating(FUpdateLock);
+  Publish(std::make_shared<const TFTPServerSettings>(std::move(ASettings)), true);
 }
 
-void TFTPServer::UpdateSettings(const std::function<void(TFTPServerSettings&)>& AChange) {
-  std::lock_guard lock(FSettingsLock);
-  auto next = std::make_shared<TFTPServerSettings>(*FSettings);
+void TFTPServer::UpdateSettings(const std::function<void(TFTPServerSettings&)>& AChange, bool ANetworkChanged) {
+  std::lock_guard updating(FUpdateLock);
+  auto next = std::make_shared<TFTPServerSettings>(*Settings());
   AChange(*next);
-  FSettings = std::move(next);
+  Publish(std::move(next), ANetworkChanged);
+}
+
+// Called under FUpdateLock. The engine reads some switches itself (the account, anonymous logins,
+// the limits, the time-outs, the ban, the passive port choice, the listening ports): it gets its
+// copies of them from the same value, before that value is swapped in.
+void TFTPServer::Publish(std::shared_ptr<const TFTPServerSettings> ASettings, bool ANetworkChanged) {
+  const TFTPServerSettings& settings = *ASettings;
+  FServer.AllowAnonymousLogin = settings.AllowAnonymous;
+  FServer.MaxConnections = settings.MaxConnections;
+  auto account = FUserManager.Account(0);
+  if (account.UserName != settings.UserName || account.Password != settings.PassWord) {
+    account.UserName = settings.UserName;
+    account.Password = settings.PassWord;
+    FUserManager.SetAccount(0, account);  // one change: a login never sees one without the other
+  }
+  const TNetworkOptions& network = settings.Network;
+  FServer.PASVRandomPorts = network.PassiveRange();
+  // The registry of open files is the process's: the setting holds for every server in it, and is
+  // set only when the network options are given, not with every other setting.
+  if (ANetworkChanged) platform::TOpenFiles::Instance().SetSharedReads(network.SharedReads);
+  FServer.IdleTimeout = std::clamp(network.IdleTimeout, 0, MaxTimeoutSeconds);
+  FServer.LoginTimeout = std::clamp(network.LoginTimeout, 0, MaxTimeoutSeconds);
+  FServer.StallTimeout = std::clamp(network.StallTimeout, 0, MaxTimeoutSeconds);
+  FServer.MaxConnectionReplyCode = network.UserLimitReplyCode == 300 ? 300 : 421;
+  FServer.ListenQueue = std::max(network.ListenBacklog, 0);
+  FServer.MaxConnectionsPerAddress = std::max(network.MaxPerAddress, 0);
+  const bool ban = network.BanAfter > 0 && network.BanMinutes > 0;
+  FServer.LoginBan.Minutes = ban ? network.BanMinutes : 0;
+  FServer.LoginBan.Threshold = ban ? network.BanAfter : 0;
+  // The listening ports, taken at the next start; the IPv6 listener shares the IPv4 one's port.
+  auto& bindings = FServer.Bindings();
+  bindings.resize(1);
+  bindings.front().Port = settings.Port;
+  if (network.IPv6) bindings.push_back({"", settings.Port, platform::TIPVersion::IPv6});
+  std::lock_guard lock(FSettingsLock);
+  FSettings = std::move(ASettings);
 }
 
 void TFTPServer::SetAliases(std::vector<TFTPDirectoryAlias> AAliases) {
@@ -91,7 +131,8 @@ void TFTPServer::SetGreetingMessage(std::string AText) {
 }
 
 std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const std::string& AKeyFile,
-                               bool AClearAnonymous, bool AAllowFreshDataSessions, const std::string& AFolder) {
+                               bool AClearAnonymous, bool AAllowFreshDataSessions, const std::string& AFolder,
+                               bool AStrictDataSessions) {
   if (AMode != 1 && AMode != 2) {
     FServer.SetTLS({});
     std::lock_guard lock(FTlsLock);
@@ -100,8 +141,8 @@ std::string TFTPServer::SetTls(int AMode, const std::string& ACertFile, const st
   }
   const platform::TTlsFiles files = platform::ResolveTlsFiles(ACertFile, AKeyFile, AFolder);
   auto context = platform::TTlsContext::FromFiles(files.CertFile, files.KeyFile);
-  FServer.SetTLS(
-      {AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous, AAllowFreshDataSessions});
+  FServer.SetTLS({AMode == 2 ? ftp::utUseRequireTLS : ftp::utUseExplicitTLS, context, AClearAnonymous,
+                  AAllowFreshDataSessions, AStrictDataSessions});
   std::lock_guard lock(FTlsLock);
   FTlsFingerprint = context->Fingerprint();
   return FTlsFingerprint;
@@ -124,37 +165,36 @@ void TFTPServer::SetShowSystemFiles(bool AValue) {
   UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.ShowSystemFiles = AValue; });
 }
 
+void TFTPServer::SetRecursiveDelete(bool AValue) {
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.RecursiveDelete = AValue; });
+}
+
+void TFTPServer::SetOutsideLinkDetails(bool AValue) {
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.OutsideLinkDetails = AValue; });
+}
+
 void TFTPServer::SetPort(uint16_t AValue) {
-  for (auto& binding : FServer.Bindings()) binding.Port = AValue;
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.Port = AValue; });
 }
 
 void TFTPServer::SetNetworkOptions(const TNetworkOptions& AValue) {
-  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.Network = AValue; });
-  FServer.PASVRandomPorts = AValue.PassiveRange();
-  // The registry of open files is the process's: the setting holds for every server in it.
-  platform::TOpenFiles::Instance().SetSharedReads(AValue.SharedReads);
-  FServer.IdleTimeout = std::clamp(AValue.IdleTimeout, 0, MaxTimeoutSeconds);
-  FServer.LoginTimeout = std::clamp(AValue.LoginTimeout, 0, MaxTimeoutSeconds);
-  FServer.MaxConnectionsPerAddress = std::max(AValue.MaxPerAddress, 0);
-  const bool ban = AValue.BanAfter > 0 && AValue.BanMinutes > 0;
-  FServer.LoginBan.Minutes = ban ? AValue.BanMinutes : 0;
-  FServer.LoginBan.Threshold = ban ? AValue.BanAfter : 0;
-  // The IPv6 listener shares the IPv4 one's port; it is added or dropped for the next start.
-  auto& bindings = FServer.Bindings();
-  bindings.resize(1);
-  if (AValue.IPv6) bindings.push_back({"", bindings.front().Port, platform::TIPVersion::IPv6});
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.Network = AValue; }, true);
+}
+
+void TFTPServer::SetAllowAnonymous(bool AValue) {
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.AllowAnonymous = AValue; });
+}
+
+void TFTPServer::SetMaxConnections(int AValue) {
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.MaxConnections = AValue; });
 }
 
 void TFTPServer::SetUserName(const std::string& AValue) {
-  auto account = FUserManager.Account(0);
-  account.UserName = AValue;
-  FUserManager.SetAccount(0, account);
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.UserName = AValue; });
 }
 
 void TFTPServer::SetPassWord(const std::string& AValue) {
-  auto account = FUserManager.Account(0);
-  account.Password = AValue;
-  FUserManager.SetAccount(0, account);
+  UpdateSettings([&](TFTPServerSettings& ASettings) { ASettings.PassWord = AValue; });
 }
 
 void TFTPServer::BindEngineEvents() {
@@ -167,6 +207,9 @@ void TFTPServer::BindEngineEvents() {
   };
   FServer.OnDisconnect = [this](ftp::TIdContext& AContext) {
     if (OnDisconnect) OnDisconnect(*this, static_cast<ftp::TIdFTPServerContext&>(AContext));
+  };
+  FServer.OnAfterUserLogin = [this](ftp::TIdFTPServerContext& AContext) {
+    if (OnLogin) OnLogin(*this, AContext);
   };
   // Errors on connection threads and on the listener are swallowed, not logged.
   FServer.OnException = [](ftp::TIdContext&, const std::exception&) {};
@@ -189,6 +232,26 @@ void TFTPServer::BindEngineEvents() {
                "Address " + AIP + " is refused for " + std::to_string(AMinutes) + " minutes after " +
                    std::to_string(AFailures) + " failed logins.");
   };
+  FServer.OnConnectionRefused = [this](const std::string& AIP, ftp::TIdConnectRefusal AReason, int AHeldBack) {
+    if (OnStatus) OnStatus(*this, 0, RefusalNote(AIP, AReason, AHeldBack));
+  };
+}
+
+// One line for the log about refused connections from one address.
+std::string TFTPServer::RefusalNote(const std::string& AIP, ftp::TIdConnectRefusal AReason, int AHeldBack) const {
+  std::string text = "Refused a connection from " + AIP + ": ";
+  switch (AReason) {
+    case ftp::TIdConnectRefusal::UserLimit:
+      text += "the limit of " + std::to_string(FServer.MaxConnections.load()) + " users is reached.";
+      break;
+    case ftp::TIdConnectRefusal::AddressLimit:
+      text += "the limit of " + std::to_string(FServer.MaxConnectionsPerAddress.load()) +
+              " connections from one address is reached.";
+      break;
+    case ftp::TIdConnectRefusal::Banned: text += "the address is banned after failed logins."; break;
+  }
+  if (AHeldBack > 0) text += " " + std::to_string(AHeldBack) + " more refused since the last note.";
+  return text;
 }
 
 // The address a session's passive replies announce, looked up once when it starts: none (the

@@ -1,6 +1,7 @@
 #include "service/FileHandlers.h"
 
 #include "ftp/server/Errors.h"
+#include "ftp/server/ReplyTexts.h"
 #include "platform/OpenFiles.h"
 #include "service/FileInfoUnit.h"
 #include "service/LocalNames.h"
@@ -16,6 +17,8 @@ const char* const AccessDenied = "Access denied.";
 const char* const NotFound = "Not found.";
 const char* const AccessError = "Access error.";
 const char* const UnknownError = "Unknown error.";
+const char* const IsAFolder = "Is a directory.";
+const char* const FolderNotEmpty = "Directory not empty.";
 
 [[noreturn]] void Refuse(const char* AText) { throw ftp::EIdReplyError(550, AText); }
 
@@ -49,6 +52,12 @@ std::string TranslateForChange(const TFileHandlerSettings& ASettings, const std:
   return local;
 }
 
+// The shared folders themselves stay where they are: neither removed nor moved, and nothing moved
+// over them.
+void RefuseAliasFolder(const TFileHandlerSettings& ASettings, const std::string& ALocal) {
+  if (HoldsAliasFolder(ASettings.Aliases, ALocal)) Refuse(AccessDenied);
+}
+
 // The entry a query or a time change works on; the virtual root has none.
 TFileInfo ExistingEntry(const std::string& ALocal) {
   if (ALocal == VirtualRootMarker) Refuse(NotFound);
@@ -57,8 +66,10 @@ TFileInfo ExistingEntry(const std::string& ALocal) {
   return info;
 }
 
-[[noreturn]] void ThrowOpenError(const char* AFormatStart, const platform::EFileOpenError& AError) {
-  throw ftp::EIdException(std::string(AFormatStart) + " \"" + LocalNameToText(AError.PathName()) + "\". " +
+// Named by the client's own virtual path: a reply never shows where the server keeps its files.
+[[noreturn]] void ThrowOpenError(const char* AFormatStart, const std::string& AVirtualPath,
+                                 const platform::EFileOpenError& AError) {
+  throw ftp::EIdException(std::string(AFormatStart) + " \"" + ftp::EchoText(AVirtualPath) + "\". " +
                           AError.Description());
 }
 
@@ -66,15 +77,15 @@ TFileInfo ExistingEntry(const std::string& ALocal) {
 // folder, when no link lies on its way and it is a regular file; null leaves it to the full way,
 // which resolves links one by one and gives the same answers as before for everything else.
 std::unique_ptr<platform::TFileStream> OpenWithoutLinks(const TFileHandlerSettings& ASettings,
-                                                        const std::string& ALocal, platform::TFileOpenMode AMode,
-                                                        const char* AFormatStart) {
+                                                        const std::string& ALocal, const std::string& AVirtualPath,
+                                                        platform::TFileOpenMode AMode, const char* AFormatStart) {
   std::string folder;
   std::string rest;
   if (!SplitAtAliasFolder(ASettings.Aliases, ALocal, folder, rest) || rest.empty()) return nullptr;
   try {
     return platform::TFileStream::OpenWithoutLinks(folder, rest, ALocal, AMode);
   } catch (const platform::EFileOpenError& error) {
-    ThrowOpenError(AFormatStart, error);
+    ThrowOpenError(AFormatStart, AVirtualPath, error);
   }
 }
 
@@ -89,14 +100,14 @@ void ChangeDirectory(const TFileHandlerSettings& ASettings, const std::string& A
 
 std::unique_ptr<platform::TFileStream> RetrieveFile(const TFileHandlerSettings& ASettings, const std::string& APath) {
   const std::string local = TranslateText(ASettings, APath);
-  if (auto stream = OpenWithoutLinks(ASettings, local, platform::TFileOpenMode::fomRead, "Cannot open file"))
+  if (auto stream = OpenWithoutLinks(ASettings, local, APath, platform::TFileOpenMode::fomRead, "Cannot open file"))
     return stream;
   CheckInside(ASettings, local);
   if (local == VirtualRootMarker || !TFileInfo(local).IsFile()) Refuse(NotFound);
   try {
     return std::make_unique<platform::TFileStream>(local, platform::TFileOpenMode::fomRead);
   } catch (const platform::EFileOpenError& error) {
-    ThrowOpenError("Cannot open file", error);
+    ThrowOpenError("Cannot open file", APath, error);
   }
 }
 
@@ -105,16 +116,18 @@ std::unique_ptr<platform::TFileStream> StoreFile(const TFileHandlerSettings& ASe
   CheckWritable(ASettings);
   const std::string local = TranslateText(ASettings, APath);
   if (local == VirtualRootMarker) Refuse(AccessDenied);
-  const platform::TFileOpenMode mode = AAppend         ? platform::TFileOpenMode::fomAppend
-                                       : AKeepExisting ? platform::TFileOpenMode::fomOpenOrCreate
-                                                       : platform::TFileOpenMode::fomCreate;
-  if (auto stream = OpenWithoutLinks(ASettings, local, mode, AAppend ? "Cannot open file" : "Cannot create file"))
-    return stream;
+  // A resumed upload continues a file that is there: it is never created (the offset would lie
+  // past its end).
+  const bool existing = AAppend || AKeepExisting;
+  const platform::TFileOpenMode mode =
+      existing ? platform::TFileOpenMode::fomAppend : platform::TFileOpenMode::fomCreate;
+  const char* const failure = existing ? "Cannot open file" : "Cannot create file";
+  if (auto stream = OpenWithoutLinks(ASettings, local, APath, mode, failure)) return stream;
   CheckInside(ASettings, local);
   try {
     return std::make_unique<platform::TFileStream>(local, mode);
   } catch (const platform::EFileOpenError& error) {
-    ThrowOpenError(AAppend ? "Cannot open file" : "Cannot create file", error);
+    ThrowOpenError(failure, APath, error);
   }
 }
 
@@ -141,6 +154,9 @@ void DeleteFile(const TFileHandlerSettings& ASettings, const std::string& APath)
   const std::string local = TranslateForChange(ASettings, APath);
   const TFileInfo info(local);
   if (!info.IsExists()) Refuse(NotFound);
+  RefuseAliasFolder(ASettings, local);
+  // DELE deletes a file; a client that wants a folder gone walks it and removes it with RMD.
+  if (info.IsDirectory() && !ASettings.RecursiveDelete) Refuse(IsAFolder);
   ChangeUnlessInUse({local}, AccessError, [&] { return info.Delete(); });
 }
 
@@ -153,6 +169,8 @@ void RenameFile(const TFileHandlerSettings& ASettings, const std::string& AOldPa
   if (from == VirtualRootMarker) Refuse(NotFound);
   const TFileInfo info(from);
   if (!info.IsExists()) Refuse(NotFound);
+  RefuseAliasFolder(ASettings, from);
+  RefuseAliasFolder(ASettings, to);
   // A file being transferred can neither be moved away nor replaced.
   ChangeUnlessInUse({from, to}, UnknownError, [&] { return info.MoveTo(to); });
 }
@@ -167,7 +185,18 @@ void RemoveDirectory(const TFileHandlerSettings& ASettings, const std::string& A
   const std::string local = TranslateForChange(ASettings, APath);
   const TFileInfo info(local);
   if (!info.IsExists() || !info.IsDirectory()) Refuse(NotFound);
-  ChangeUnlessInUse({local}, UnknownError, [&] { return info.Delete(); });
+  RefuseAliasFolder(ASettings, local);
+  if (ASettings.RecursiveDelete) {
+    ChangeUnlessInUse({local}, UnknownError, [&] { return info.Delete(); });
+    return;
+  }
+  // Only an empty folder goes, in one step: no file a transfer holds can lie in it, and a file
+  // stored into it meanwhile makes the removal fail instead of being lost.
+  switch (platform::RemoveEmptyFolder(local)) {
+    case platform::TRemoveFolderResult::Removed: return;
+    case platform::TRemoveFolderResult::NotEmpty: Refuse(FolderNotEmpty);
+    case platform::TRemoveFolderResult::Failed: Refuse(UnknownError);
+  }
 }
 
 int64_t GetFileSize(const TFileHandlerSettings& ASettings, const std::string& APath) {

@@ -17,6 +17,12 @@ struct TFileHandlerSettings {
   bool ReadOnly = false;
   bool ShowHiddenFiles = false;
   bool ShowSystemFiles = false;
+  /// DELE also deletes a folder with everything in it, and RMD a folder that is not empty (off:
+  /// DELE refuses a folder and RMD removes only an empty one).
+  bool RecursiveDelete = false;
+  /// Links that lead outside the shared folders are listed with their target's size and date (off:
+  /// with the link's own, so that a listing tells nothing about what lies outside).
+  bool OutsideLinkDetails = false;
 };
 
 // The file operations behind the engine's file events. Each takes the engine's resolved virtual
@@ -28,27 +34,33 @@ struct TFileHandlerSettings {
 /// Succeeds when the path is the virtual root or an existing local folder.
 void ChangeDirectory(const TFileHandlerSettings& ASettings, const std::string& APath);
 
-/// Opens an existing file for reading under the exclusive lock. An open failure throws
-/// kobix::ftp::EIdException "Cannot open file \"<local path>\". <system description>".
+/// Opens an existing file for reading under the registry's rule (shared with other readers, or
+/// exclusive). An open failure throws kobix::ftp::EIdException
+/// "Cannot open file \"<virtual path>\". <system description>".
 std::unique_ptr<platform::TFileStream> RetrieveFile(const TFileHandlerSettings& ASettings, const std::string& APath);
 
-/// Opens a file for writing under the exclusive lock. AAppend: the file must exist ("Cannot open
-/// file ..." otherwise). Else AKeepExisting (a resumed upload) opens or creates it without
-/// truncating, and plain stores create or replace it; their failures read "Cannot create file ...".
+/// Opens a file for writing under the exclusive lock. AAppend and AKeepExisting (a resumed upload):
+/// the file must exist and is not truncated ("Cannot open file ..." otherwise). Plain stores create
+/// or replace it; their failures read "Cannot create file ...".
 std::unique_ptr<platform::TFileStream> StoreFile(const TFileHandlerSettings& ASettings, const std::string& APath,
                                                  bool AAppend, bool AKeepExisting = false);
 
-/// Deletes a file, or a folder with everything in it.
+/// Deletes a file. A folder is refused ("Is a directory."), unless RecursiveDelete is set: it is
+/// then deleted with everything in it. A shared folder itself, or one holding it, is never deleted
+/// ("Access denied.").
 void DeleteFile(const TFileHandlerSettings& ASettings, const std::string& APath);
 
 /// Moves an entry, possibly to another alias's folder, replacing an existing target. Refused when
-/// both paths name the same local path ignoring the case of ASCII letters.
+/// both paths name the same local path ignoring the case of ASCII letters, and when either is or
+/// holds a shared folder itself ("Access denied.").
 void RenameFile(const TFileHandlerSettings& ASettings, const std::string& AOldPath, const std::string& ANewPath);
 
 /// Creates a folder with its missing parents; an existing folder counts as success.
 void MakeDirectory(const TFileHandlerSettings& ASettings, const std::string& APath);
 
-/// Deletes a folder with everything in it; a file or a missing entry is "Not found.".
+/// Removes an empty folder; one with anything in it is refused ("Directory not empty.") unless
+/// RecursiveDelete is set, which deletes it with everything in it. A file or a missing entry is
+/// "Not found.", a shared folder itself "Access denied.".
 void RemoveDirectory(const TFileHandlerSettings& ASettings, const std::string& APath);
 
 /// The entry's size in bytes (0 for a folder).

@@ -65,6 +65,21 @@ void DescribeEntry(const TFileInfo& AInfo, ftp::TIdFTPListOutput& AListing) {
   item.ModifiedAvail(true);
 }
 
+// A link that leads outside the shared folders is listed with its own size and date, not with its
+// target's, so that a listing tells nothing about what lies outside (the size of /etc/shadow, say).
+// It keeps its target's kind, file or folder, as before; it can be neither entered nor opened.
+platform::TFindData Shown(const TFileHandlerSettings& ASettings, const std::string& AFolder,
+                          const platform::TFindData& AEntry) {
+  if ((AEntry.Attributes & platform::faSymLink) == 0 || ASettings.OutsideLinkDetails) return AEntry;
+  const std::string path = AFolder + AEntry.Name;
+  if (LeadsInside(ASettings.Aliases, path)) return AEntry;
+  platform::TFindData shown = AEntry;
+  platform::TFindData itself;
+  shown.Size = platform::FindEntryItself(path, itself) ? itself.Size : 0;
+  shown.LastWriteTime = itself.LastWriteTime;
+  return shown;
+}
+
 // A folder that exists but cannot be read is refused rather than shown as empty, so that the
 // client is not told a folder holds nothing when it was only kept from seeing its contents.
 void ListFolder(const TFileHandlerSettings& ASettings, const std::string& ALocal, ftp::TIdFTPListOutput& AListing) {
@@ -73,15 +88,16 @@ void ListFolder(const TFileHandlerSettings& ASettings, const std::string& ALocal
   if (!ASettings.ShowSystemFiles) excluded |= platform::faSysFile;
   const int offset = platform::CurrentUTCOffsetMinutes();  // one offset for the whole listing
   const std::string folder = ALocal.empty() || ALocal.back() == '/' ? ALocal : ALocal + '/';
-  const bool opened = platform::EnumerateFolder(folder, [&](const platform::TFindData& AEntry) {
-    if ((AEntry.Attributes & excluded) != 0) return;
+  const bool opened = platform::EnumerateFolder(folder, [&](const platform::TFindData& AFound) {
+    if ((AFound.Attributes & excluded) != 0) return;
     // A name holding a line break cannot go out as one listing line; it is left out.
-    if (AEntry.Name.find_first_of("\r\n") != std::string::npos) return;
+    if (AFound.Name.find_first_of("\r\n") != std::string::npos) return;
+    const platform::TFindData entry = Shown(ASettings, folder, AFound);
     ftp::TIdFTPListOutputItem& item = AListing.Add();
-    item.FFileName = LocalNameToText(AEntry.Name);
-    item.FSize = AEntry.Size;
-    item.FModifiedDate = ListingDate(AEntry.LastWriteTime, offset);
-    item.FItemType = (AEntry.Attributes & platform::faDirectory) != 0 ? ftp::ditDirectory : ftp::ditFile;
+    item.FFileName = LocalNameToText(entry.Name);
+    item.FSize = entry.Size;
+    item.FModifiedDate = ListingDate(entry.LastWriteTime, offset);
+    item.FItemType = (entry.Attributes & platform::faDirectory) != 0 ? ftp::ditDirectory : ftp::ditFile;
   });
   if (!opened) Refuse(AccessDenied);
 }

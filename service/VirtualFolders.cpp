@@ -152,6 +152,19 @@ bool SplitAtAliasFolder(const TFTPDirectoryAliasList& AAliases, const std::strin
   return false;
 }
 
+bool HoldsAliasFolder(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal) {
+  if (ALocal == VirtualRootMarker) return true;
+  const std::string location = platform::RealLocation(ALocal);
+  if (location.empty()) return false;
+  const std::string prefix = location.back() == '/' ? location : location + "/";
+  for (const TFTPDirectoryAlias& alias : AAliases) {
+    if (alias.Path.empty()) continue;
+    const std::string folder = platform::RealLocation(alias.Path);
+    if (folder == location || folder.compare(0, prefix.size(), prefix) == 0) return true;
+  }
+  return false;
+}
+
 bool LeadsInside(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal) {
   if (ALocal == VirtualRootMarker) return true;
   // The common case, decided in one lookup: no link below the alias's folder.

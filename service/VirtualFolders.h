@@ -29,6 +29,10 @@ bool LeadsInside(const TFTPDirectoryAliasList& AAliases, const std::string& ALoc
 bool SplitAtAliasFolder(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal, std::string& AFolder,
                         std::string& ARest);
 
+/// True when a local path is, or holds, the folder of one of the aliases once links are resolved:
+/// a client may not remove or move a shared folder itself.
+bool HoldsAliasFolder(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal);
+
 /// Gives the local name for one component of a virtual path, given the local folder it lies in.
 using TLocalNameLookup = std::function<std::string(const std::string& AParent, const std::string& AName)>;
 

@@ -30,6 +30,11 @@ std::vector<std::string> TIdIPAddrMon::IPAddresses() const {
   return FIPAddresses;
 }
 
+std::vector<std::string> TIdIPAddrMon::IPv6Addresses() const {
+  std::lock_guard lock(FListLock);
+  return FIPv6Addresses;
+}
+
 std::vector<std::string> TIdIPAddrMon::PreviousIPAddresses() const {
   std::lock_guard lock(FListLock);
   return FPreviousIPAddresses;
@@ -43,6 +48,16 @@ int TIdIPAddrMon::AdapterCount() const {
 void TIdIPAddrMon::SetAddressSource(TAddressSource ASource) {
   std::lock_guard lock(FListLock);
   FSource = std::move(ASource);
+}
+
+void TIdIPAddrMon::SetIPv6AddressSource(TAddressSource ASource) {
+  std::lock_guard lock(FListLock);
+  FIPv6Source = std::move(ASource);
+}
+
+void TIdIPAddrMon::SetOnAddressesChanged(std::function<void()> AEvent) {
+  std::lock_guard lock(FChangedLock);
+  FOnAddressesChanged = std::move(AEvent);
 }
 
 void TIdIPAddrMon::SetActive(bool AValue) {
@@ -75,19 +90,24 @@ void TIdIPAddrMon::ForceCheck() { Check(); }
 void TIdIPAddrMon::Check() {
   if (FBusy.exchange(true)) return;
   try {
-    TAddressSource source;
+    TAddressSource source, ipv6Source;
     {
       std::lock_guard lock(FListLock);
       source = FSource;
+      ipv6Source = FIPv6Source;
     }
     std::vector<std::string> fresh = source ? source() : platform::LocalIPv4Addresses();
+    std::vector<std::string> freshIPv6 = ipv6Source ? ipv6Source() : platform::LocalIPv6Addresses();
     std::vector<std::string> previous;
+    bool ipv6Changed = false;
     {
       std::lock_guard lock(FListLock);
       FPreviousIPAddresses = std::move(FIPAddresses);
       FIPAddresses = fresh;
       FAdapterCount = static_cast<int>(fresh.size());
       previous = FPreviousIPAddresses;
+      ipv6Changed = freshIPv6 != FIPv6Addresses;
+      FIPv6Addresses = std::move(freshIPv6);
     }
     if (fresh != previous && OnStatusChanged) {
       const size_t count = std::max(fresh.size(), previous.size());
@@ -96,6 +116,10 @@ void TIdIPAddrMon::Check() {
         const std::string after = i < fresh.size() ? fresh[i] : std::string();
         if (before != after) OnStatusChanged(*this, static_cast<int>(i), before, after);
       }
+    }
+    if (fresh != previous || ipv6Changed) {
+      std::lock_guard lock(FChangedLock);
+      if (FOnAddressesChanged) FOnAddressesChanged();
     }
   } catch (...) {
     // a failed check changes nothing more and is not reported; the next one tries again

@@ -11,7 +11,8 @@
 namespace kobix::settings {
 
 /// Keeps the list of this machine's IPv4 addresses, the primary one first, and refreshes it every
-/// Interval milliseconds in the background and on request.
+/// Interval milliseconds in the background and on request. Beside it, the list of its IPv6
+/// addresses that others can reach, refreshed with it.
 ///
 /// The background thread does not refresh the list itself: it hands each check to the user
 /// interface's thread through the dispatch function and waits until that check has run or a stop
@@ -36,6 +37,8 @@ class TIdIPAddrMon {
   TIdIPAddrMon& operator=(const TIdIPAddrMon&) = delete;
 
   std::vector<std::string> IPAddresses() const;
+  /// The reachable IPv6 addresses (see platform::LocalIPv6Addresses) as of the last check.
+  std::vector<std::string> IPv6Addresses() const;
   std::vector<std::string> PreviousIPAddresses() const;
   int AdapterCount() const;
 
@@ -54,8 +57,15 @@ class TIdIPAddrMon {
   void ForceCheck();
 
   void SetAddressSource(TAddressSource ASource);
+  /// Where the IPv6 addresses come from; LocalIPv6Addresses unless a test gives another.
+  void SetIPv6AddressSource(TAddressSource ASource);
 
   TStatusChanged OnStatusChanged;
+
+  /// Called once after a check that changed either list, on the thread that ran the check. Setting
+  /// it waits until a call that runs meanwhile on another thread has ended, so that whoever removes
+  /// it may go afterwards; it must not be set from within the call.
+  void SetOnAddressesChanged(std::function<void()> AEvent);
 
  private:
   struct TShared;
@@ -66,10 +76,12 @@ class TIdIPAddrMon {
   TDispatch FDispatch;
   int FInterval = 500;
   std::atomic<bool> FBusy{false};
-  mutable std::mutex FListLock;  // guards the lists, the count and the source
-  std::vector<std::string> FIPAddresses, FPreviousIPAddresses;
+  mutable std::mutex FListLock;  // guards the lists, the count and the sources
+  std::vector<std::string> FIPAddresses, FPreviousIPAddresses, FIPv6Addresses;
   int FAdapterCount = 0;
-  TAddressSource FSource;
+  TAddressSource FSource, FIPv6Source;
+  std::mutex FChangedLock;  // guards FOnAddressesChanged, held while it runs
+  std::function<void()> FOnAddressesChanged;
   std::shared_ptr<TShared> FShared;  // the running thread's state; null while inactive
   std::thread FThread;
 };

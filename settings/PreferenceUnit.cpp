@@ -1,5 +1,6 @@
 #include "settings/PreferenceUnit.h"
 
+#include "platform/Random.h"
 #include "platform/SettingsStore.h"
 #include "platform/UserFolders.h"
 #include "settings/PasswordProtection.h"
@@ -15,13 +16,29 @@ constexpr const char* DefaultGreetingMessage = "Welcome to KOBIX server.";
 constexpr bool DefaultAllowAnonymous = false;
 constexpr bool DefaultReadOnly = true;
 constexpr const char* DefaultUsername = "trelvox";
-constexpr const char* DefaultPassword = "vorpalgrind";
+// The password every copy of the program once started with. A first start now makes its own; a
+// stored copy of this one is still recognised, to warn about it.
+constexpr const char* PublishedPassword = "vorpalgrind";
 constexpr int DefaultPort = 21;
 constexpr int DefaultMaxUsers = 3;
 constexpr bool DefaultShowHiddenFiles = false;
 constexpr bool DefaultShowSystemFiles = false;
-// A ban, once switched on with a number of failures, lasts this long unless the user says otherwise.
+// The limits that keep one stranger from shutting the owner out: a connection must log in within a
+// minute and a session may sit ten minutes without a command; a transfer that moves nothing for
+// five minutes ends with its session; ten wrong passwords within ten minutes ban the address for
+// ten minutes. 0 switches each off.
+constexpr int DefaultLoginTimeout = 60;
+constexpr int DefaultIdleTimeout = 600;
+constexpr int DefaultStallTimeout = 300;
+constexpr int DefaultBanAfter = 10;
 constexpr int DefaultBanMinutes = 10;
+constexpr bool DefaultSharedReads = true;
+constexpr int DefaultUserLimitReply = 421;
+
+// A made password: letters and digits that cannot be mistaken for one another when read off a
+// screen (no 0/O, 1/l/I), 14 of them, about 80 bits.
+constexpr char PasswordAlphabet[] = "abcdefghijkmnopqrstuvwxyzABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+constexpr size_t MadePasswordLength = 14;
 
 constexpr const char* FoldersKey = "Folders";
 constexpr size_t MaxFolderPath = 260;
@@ -43,6 +60,21 @@ std::string CutCharacters(const std::string& AText, size_t AMax) {
   for (size_t i = 0; i < AText.size(); i += SequenceLength(AText, i))
     if (characters++ == AMax) return AText.substr(0, i);
   return AText;
+}
+
+std::string MakePassword() {
+  constexpr size_t letters = sizeof PasswordAlphabet - 1;
+  // Bytes at or above the largest multiple of the alphabet's size are drawn again, so that every
+  // character is equally likely.
+  constexpr unsigned limit = 256 / letters * letters;
+  std::string password;
+  while (password.size() < MadePasswordLength) {
+    unsigned char bytes[32];
+    platform::FillRandom(bytes, sizeof bytes);
+    for (const unsigned char byte : bytes)
+      if (byte < limit && password.size() < MadePasswordLength) password += PasswordAlphabet[byte % letters];
+  }
+  return password;
 }
 
 }  // namespace
@@ -71,7 +103,14 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FReadOnly = ReadBoolDef(store, "ReadOnly", DefaultReadOnly);
   FUsername = ReadStringDef(store, "Username", DefaultUsername);
   std::string stored;
-  FPassword = store.ReadString("Password", stored) ? DecryptPassword(stored) : DefaultPassword;
+  FPasswordMade = !store.ReadString("Password", stored);
+  if (FPasswordMade) {
+    // Written at once: every later start, of either program, keeps the password shown now.
+    FPassword = MakePassword();
+    store.WriteString("Password", EncryptPassword(FPassword));
+  } else {
+    FPassword = DecryptPassword(stored);
+  }
   FPort = ReadIntegerDef(store, "Port", DefaultPort);
   FMaxUsers = ReadIntegerDef(store, "MaxUsers", DefaultMaxUsers);
   FShowHiddenFiles = ReadBoolDef(store, "ShowHiddenFiles", DefaultShowHiddenFiles);
@@ -82,18 +121,26 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FPasvAddress = ReadStringDef(store, "PasvAddress", "");
   FPasvLocalForLAN = ReadBoolDef(store, "PasvLocalForLAN", true);
   FIPv6 = ReadBoolDef(store, "IPv6", false);
-  FIdleTimeout = ReadIntegerDef(store, "IdleTimeout", 0);
-  FLoginTimeout = ReadIntegerDef(store, "LoginTimeout", 0);
+  FIdleTimeout = ReadIntegerDef(store, "IdleTimeout", DefaultIdleTimeout);
+  FLoginTimeout = ReadIntegerDef(store, "LoginTimeout", DefaultLoginTimeout);
+  FStallTimeout = ReadIntegerDef(store, "StallTimeout", DefaultStallTimeout);
   FMaxPerAddress = ReadIntegerDef(store, "MaxPerAddress", 0);
-  FBanAfter = ReadIntegerDef(store, "BanAfter", 0);
+  FBanAfter = ReadIntegerDef(store, "BanAfter", DefaultBanAfter);
   FBanMinutes = ReadIntegerDef(store, "BanMinutes", DefaultBanMinutes);
-  FSharedReads = ReadBoolDef(store, "SharedReads", false);
+  FSharedReads = ReadBoolDef(store, "SharedReads", DefaultSharedReads);
+  FListenBacklog = ReadIntegerDef(store, "ListenBacklog", 0);
+  FUserLimitReply = ReadIntegerDef(store, "UserLimitReply", DefaultUserLimitReply);
+  FRecursiveDelete = ReadBoolDef(store, "RecursiveDelete", false);
+  FOutsideLinkDetails = ReadBoolDef(store, "OutsideLinkDetails", false);
+  FAnnounce = ReadBoolDef(store, "Announce", false);
   FTlsMode = ReadIntegerDef(store, "TlsMode", 0);
   if (FTlsMode < 0 || FTlsMode > 2) FTlsMode = 0;  // an unknown mode is no TLS, never a weaker one
   FTlsCertFile = ReadStringDef(store, "TlsCertFile", "");
   FTlsKeyFile = ReadStringDef(store, "TlsKeyFile", "");
   FTlsClearAnonymous = ReadBoolDef(store, "TlsClearAnonymous", false);
   FTlsAllowFreshDataSessions = ReadBoolDef(store, "TlsAllowFreshDataSessions", false);
+  FTlsStrictDataSessions = ReadBoolDef(store, "TlsStrictDataSessions", false);
+  FShowConnectPanel = ReadBoolDef(store, "ShowConnectPanel", false);
 
   FDirList.clear();
   if (store.OpenSubKey(FoldersKey, false)) {
@@ -125,15 +172,23 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteInteger("IPv6", FIPv6 ? 1 : 0);
   store.WriteInteger("IdleTimeout", FIdleTimeout);
   store.WriteInteger("LoginTimeout", FLoginTimeout);
+  store.WriteInteger("StallTimeout", FStallTimeout);
   store.WriteInteger("MaxPerAddress", FMaxPerAddress);
   store.WriteInteger("BanAfter", FBanAfter);
   store.WriteInteger("BanMinutes", FBanMinutes);
   store.WriteInteger("SharedReads", FSharedReads ? 1 : 0);
+  store.WriteInteger("ListenBacklog", FListenBacklog);
+  store.WriteInteger("UserLimitReply", FUserLimitReply);
+  store.WriteInteger("RecursiveDelete", FRecursiveDelete ? 1 : 0);
+  store.WriteInteger("OutsideLinkDetails", FOutsideLinkDetails ? 1 : 0);
+  store.WriteInteger("Announce", FAnnounce ? 1 : 0);
   store.WriteInteger("TlsMode", FTlsMode);
   store.WriteString("TlsCertFile", FTlsCertFile);
   store.WriteString("TlsKeyFile", FTlsKeyFile);
   store.WriteInteger("TlsClearAnonymous", FTlsClearAnonymous ? 1 : 0);
   store.WriteInteger("TlsAllowFreshDataSessions", FTlsAllowFreshDataSessions ? 1 : 0);
+  store.WriteInteger("TlsStrictDataSessions", FTlsStrictDataSessions ? 1 : 0);
+  store.WriteInteger("ShowConnectPanel", FShowConnectPanel ? 1 : 0);
   // IPAddress is not written: the address chosen in the dialog lasts until the program exits, and
   // one already stored stays as it is.
   store.DeleteKey(FoldersKey);
@@ -159,14 +214,17 @@ service::TNetworkOptions TPreference::NetworkOptions() const {
   const auto positive = [](int AValue) { return AValue > 0 ? AValue : 0; };
   options.IdleTimeout = positive(FIdleTimeout);
   options.LoginTimeout = positive(FLoginTimeout);
+  options.StallTimeout = positive(FStallTimeout);
   options.MaxPerAddress = positive(FMaxPerAddress);
   options.BanAfter = positive(FBanAfter);
   options.BanMinutes = options.BanAfter > 0 ? positive(FBanMinutes) : 0;
   options.SharedReads = FSharedReads;
+  options.ListenBacklog = positive(FListenBacklog);
+  options.UserLimitReplyCode = FUserLimitReply == 300 ? 300 : 421;
   return options;
 }
 
-bool TPreference::HasBuiltInPassword() const { return FPassword == DefaultPassword; }
+bool TPreference::HasBuiltInPassword() const { return FPassword == PublishedPassword; }
 
 void TPreference::AddFolder(const std::string& AValue) {
   const size_t bar = AValue.rfind('|');

@@ -39,8 +39,12 @@ class TPreference {
   bool FTlsClearAnonymous = false;
   /// Data connections may start their own TLS session instead of resuming the control connection's.
   bool FTlsAllowFreshDataSessions = false;
+  /// A data connection must resume its own control connection's TLS session; off, the session of
+  /// any control connection of the same login from the same address will do.
+  bool FTlsStrictDataSessions = false;
   std::string FIPAddress;  // chosen in the preferences dialog; loaded but never saved
-  // The advanced settings, each off unless the user switches it on (see service::TNetworkOptions).
+  // The advanced settings (see service::TNetworkOptions); a first start gets the time-outs, the ban
+  // and shared reads on.
   int FPasvPortMin = 0;
   int FPasvPortMax = 0;
   std::string FPasvAddress;
@@ -48,10 +52,23 @@ class TPreference {
   bool FIPv6 = false;
   int FIdleTimeout = 0;
   int FLoginTimeout = 0;
+  int FStallTimeout = 0;
   int FMaxPerAddress = 0;
   int FBanAfter = 0;
   int FBanMinutes = 0;
   bool FSharedReads = false;
+  int FListenBacklog = 0;
+  int FUserLimitReply = 0;
+  /// DELE also deletes a folder with everything in it, and RMD a folder that is not empty.
+  bool FRecursiveDelete = false;
+  /// Links that lead outside the shared folders are listed with their target's size and date.
+  bool FOutsideLinkDetails = false;
+  /// The server is announced on the local network (DNS-SD, through the system's Avahi daemon)
+  /// while it runs.
+  bool FAnnounce = false;
+  /// The main window shows the connect panel (the addresses to type or scan, their QR code and the
+  /// account); off unless the user switches it on in the View menu.
+  bool FShowConnectPanel = false;
 
   /// The advanced settings as the server takes them; values out of their range count as off.
   service::TNetworkOptions NetworkOptions() const;
@@ -69,9 +86,13 @@ class TPreference {
   /// characters. A text without "|" adds nothing.
   void AddFolder(const std::string& AValue);
 
-  /// True while the account's password is still the one a first start gets, which anyone who has
-  /// the program can read.
+  /// True while the account's password is still the one every copy of the program started with
+  /// before first starts made a password of their own, which anyone who has the program can read.
   bool HasBuiltInPassword() const;
+
+  /// Set by LoadFromRegistry when the store held no password and a new random one was made (and
+  /// written to the store, so that every later start keeps it): the user must be told it.
+  bool FPasswordMade = false;
 
  private:
   static bool ReadBoolDef(const platform::TSettingsStore& AKey, const std::string& AName, bool ADefault);

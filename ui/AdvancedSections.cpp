@@ -118,17 +118,20 @@ class TLimitsSection : public IAdvancedSection {
     const QString none = QStringLiteral("없음");
     FIdle = NewSpin(group, "SpinIdleTimeout", 0, MaxSeconds, none);
     FLogin = NewSpin(group, "SpinLoginTimeout", 0, MaxSeconds, none);
+    FStall = NewSpin(group, "SpinStallTimeout", 0, MaxSeconds, none);
     FPerAddress = NewSpin(group, "SpinMaxPerAddress", 0, MaxCount, none);
     FBanAfter = NewSpin(group, "SpinBanAfter", 0, MaxCount, QStringLiteral("차단 안 함"));
     // No ban time bans nobody, whatever the count: shown as such, so that OK keeps it that way.
     FBanMinutes = NewSpin(group, "SpinBanMinutes", 0, MaxSeconds, QStringLiteral("차단 안 함"));
     FIdle->setSuffix(QStringLiteral(" 초"));
     FLogin->setSuffix(QStringLiteral(" 초"));
+    FStall->setSuffix(QStringLiteral(" 초"));
     FBanAfter->setSuffix(QStringLiteral(" 회"));
     FBanMinutes->setSuffix(QStringLiteral(" 분"));
     auto* form = new QFormLayout(group);
     form->addRow(QStringLiteral("명령 없이 기다릴 시간(&I)"), FIdle);
     form->addRow(QStringLiteral("로그인까지 기다릴 시간(&G)"), FLogin);
+    form->addRow(QStringLiteral("전송이 멈춘 채 기다릴 시간(&W)"), FStall);
     form->addRow(QStringLiteral("한 주소의 최대 동시 접속(&M)"), FPerAddress);
     form->addRow(QStringLiteral("비밀번호를 이만큼 틀리면 차단(&B)"), FBanAfter);
     form->addRow(QStringLiteral("차단 시간(&T)"), FBanMinutes);
@@ -137,14 +140,16 @@ class TLimitsSection : public IAdvancedSection {
   void Load(const settings::TPreference& APreference) override {
     FIdle->setValue(APreference.FIdleTimeout);
     FLogin->setValue(APreference.FLoginTimeout);
+    FStall->setValue(APreference.FStallTimeout);
     FPerAddress->setValue(APreference.FMaxPerAddress);
     FBanAfter->setValue(APreference.FBanAfter);
     FBanMinutes->setValue(APreference.FBanMinutes);
   }
   void Store(settings::TPreference& APreference) const override {
-    for (QSpinBox* spin : {FIdle, FLogin, FPerAddress, FBanAfter, FBanMinutes}) spin->interpretText();
+    for (QSpinBox* spin : {FIdle, FLogin, FStall, FPerAddress, FBanAfter, FBanMinutes}) spin->interpretText();
     APreference.FIdleTimeout = FIdle->value();
     APreference.FLoginTimeout = FLogin->value();
+    APreference.FStallTimeout = FStall->value();
     APreference.FMaxPerAddress = FPerAddress->value();
     APreference.FBanAfter = FBanAfter->value();
     APreference.FBanMinutes = FBanMinutes->value();
@@ -153,6 +158,7 @@ class TLimitsSection : public IAdvancedSection {
  private:
   QSpinBox* FIdle = nullptr;
   QSpinBox* FLogin = nullptr;
+  QSpinBox* FStall = nullptr;
   QSpinBox* FPerAddress = nullptr;
   QSpinBox* FBanAfter = nullptr;
   QSpinBox* FBanMinutes = nullptr;
@@ -172,6 +178,9 @@ std::vector<std::unique_ptr<IAdvancedSection>> AdvancedSections(IDialogHost& AHo
   sections.push_back(std::make_unique<TSwitchSection>(
       "GroupSharedReads", QStringLiteral("동시 다운로드"), "CheckSharedReads",
       QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"), &settings::TPreference::FSharedReads));
+  sections.push_back(std::make_unique<TSwitchSection>("GroupAnnounce", QStringLiteral("네트워크 알림"), "CheckAnnounce",
+                                                      QStringLiteral("네트워크에 서버 알리기 (DNS-SD)(&A)"),
+                                                      &settings::TPreference::FAnnounce));
   return sections;
 }
 

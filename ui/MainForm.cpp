@@ -1,9 +1,12 @@
 #include "ui/MainForm.h"
 
+#include "host/StartFailure.h"
 #include "log/TraceParser.h"
-#include "settings/ApplyToServer.h"
 #include "ui/Application.h"
+#include "ui/ConnectPanel.h"
 #include "ui/LogListModel.h"
+#include "ui/NoticeBar.h"
+#include "ui/ServerNotices.h"
 #include "ui/UserListModel.h"
 
 #include <QAbstractEventDispatcher>
@@ -20,9 +23,9 @@
 #include <QToolBar>
 #include <QTreeView>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <algorithm>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,18 +57,6 @@ constexpr TWebPage WebPages[] = {
 };
 constexpr const char* HelpAddress = "https://www.brantix.com/kobix/help/";
 
-// Holds the log store's lock for a scope (the store's lock is re-entrant).
-class TLogLock {
- public:
-  explicit TLogLock(const log::TServerLog& ALogs) : FLogs(ALogs) { FLogs.Lock(); }
-  ~TLogLock() { FLogs.Unlock(); }
-  TLogLock(const TLogLock&) = delete;
-  TLogLock& operator=(const TLogLock&) = delete;
-
- private:
-  const log::TServerLog& FLogs;
-};
-
 QIcon ButtonIcon(const QString& AName) {
   QIcon icon;
   icon.addFile(":/icons/" + AName + ".png", QSize(32, 32), QIcon::Normal);
@@ -92,8 +83,6 @@ void SetUpReportView(QTreeView& AView) {
   AView.header()->setSectionsMovable(false);
 }
 
-uint16_t PeerPort(ftp::TIdFTPServerContext& AContext) { return AContext.Connection().PeerAddress().Port; }
-
 }  // namespace
 
 TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::string>& AIPAddresses, QWidget* AParent)
@@ -110,21 +99,20 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   CreateLists();
   CreateStatusBar();
 
-  // The log comes first (it exists from the start, see the members), then the first view.
+  // The host with its log comes first, then the first view.
+  FHost = std::make_unique<host::TServerHost>();
+  FHost->OnLogEntry = [this](const log::TLogItemRef& AItem) { LogEntryAdded(AItem); };
+  FHost->OnSessionChanged = [this](host::TSessionChange AChange, uint16_t APort) { SessionChanged(AChange, APort); };
+  FHost->OnConnectInfoChanged = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { RefreshConnectPanel(); }, Qt::QueuedConnection);
+  };
+  FHost->SetLocalAddresses(AIPAddresses, {});
+  FNotices = std::make_unique<TServerNotices>(*FNoticeBar, QCoreApplication::applicationFilePath());
+  FNotices->OnRestart = [this] { RestartServer(); };
+  FNotices->OnStartOnPort = [this](uint16_t APort) { StartOnPort(APort); };
   FCurrentFilterPort = 65535;
   SetFilterPort(0);
-
-  FServer = std::make_unique<service::TFTPServer>();
-  FServer->OnConnect = [this](service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext) {
-    ServerConnect(ASender, AContext);
-  };
-  FServer->OnDisconnect = [this](service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext) {
-    ServerDisconnect(ASender, AContext);
-  };
-  FServer->OnLog = [this](service::TFTPServer& ASender, const std::string& AText) { ServerLog(ASender, AText); };
-  FServer->OnStatus = [this](service::TFTPServer& ASender, int AStatus, const std::string& AText) {
-    ServerStatus(ASender, AStatus, AText);
-  };
 
   UpdateUserRows();
   RefreshUserCount();
@@ -133,6 +121,7 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   FStatusPanels[1]->setText(
       QString("IP : %1").arg(AIPAddresses.empty() ? QString() : QString::fromStdString(AIPAddresses.front())));
   RefreshPort();
+  if (FPreference.FShowConnectPanel) SetConnectPanelShown(true);
 
   if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance()))
     application->SetExceptionHandler([this](const std::string& AMessage) { ApplicationException(AMessage); });
@@ -145,12 +134,9 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
 TMainForm::~TMainForm() {
   if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance()))
     application->SetExceptionHandler({});
-  // Stopping joins every connection thread, so nothing calls back into the window afterwards.
-  try {
-    FServer->StopServer();
-  } catch (const std::exception&) {
-  }
-  FServer.reset();
+  // The host stops the server, joining every connection thread, so nothing calls back into the
+  // window afterwards.
+  FHost.reset();
 }
 
 void TMainForm::CreateActions() {
@@ -183,6 +169,10 @@ void TMainForm::CreateActions() {
   connect(FHelpAction, &QAction::triggered, this, [] { QDesktopServices::openUrl(QUrl(HelpAddress)); });
   FAboutAction = new QAction("KOBIX 서버는...(&B)", this);
   connect(FAboutAction, &QAction::triggered, this, [this] { ShowAbout(); });
+
+  FConnectPanelAction = new QAction("접속 주소와 QR 코드(&C)", this);
+  FConnectPanelAction->setCheckable(true);
+  connect(FConnectPanelAction, &QAction::toggled, this, [this](bool AOn) { SetConnectPanelShown(AOn); });
 }
 
 void TMainForm::CreateMenus() {
@@ -195,6 +185,9 @@ void TMainForm::CreateMenus() {
   QMenu* preferences = menuBar()->addMenu("설정(&P)");
   preferences->addAction(FPreferencesAction);
   preferences->addAction(FAdvancedSettingsAction);
+
+  QMenu* view = menuBar()->addMenu("보기(&V)");
+  view->addAction(FConnectPanelAction);
 
   QMenu* help = menuBar()->addMenu("도움말(&H)");
   for (QAction* action : FWebPageActions) help->addAction(action);
@@ -218,7 +211,7 @@ void TMainForm::CreateToolBar() {
 }
 
 void TMainForm::CreateLists() {
-  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  auto* splitter = FSplitter = new QSplitter(Qt::Horizontal, this);
   splitter->setChildrenCollapsible(false);
 
   FUsers = new TUserListModel(this);
@@ -238,8 +231,17 @@ void TMainForm::CreateLists() {
             if (!ASelected.isEmpty() && !FUpdatingUsers) UserSelected(ASelected.indexes().front().row());
           });
 
+  // The log with the notice bar above it, which takes no room while it is hidden.
+  auto* logPane = new QWidget(splitter);
+  logPane->setObjectName("LogPane");
+  auto* logLayout = new QVBoxLayout(logPane);
+  logLayout->setContentsMargins(0, 0, 0, 0);
+  FNoticeBar = new TNoticeBar(logPane);
+  logLayout->addWidget(FNoticeBar);
+
   FListItems = new TLogListModel(this);
-  FLogList = new QTreeView(splitter);
+  FLogList = new QTreeView(logPane);
+  logLayout->addWidget(FLogList);
   FLogList->setObjectName("LogList");
   SetUpReportView(*FLogList);
   FLogList->setModel(FListItems);
@@ -248,7 +250,7 @@ void TMainForm::CreateLists() {
   FLogList->header()->resizeSection(TLogListModel::colPort, PortColumnWidth);
 
   splitter->addWidget(FUserList);
-  splitter->addWidget(FLogList);
+  splitter->addWidget(logPane);
   splitter->setStretchFactor(0, 0);
   splitter->setStretchFactor(1, 1);
   splitter->setSizes({UserListMaxWidth, width() - UserListMaxWidth});
@@ -276,7 +278,7 @@ void TMainForm::resizeEvent(QResizeEvent* AEvent) {
 }
 
 void TMainForm::UpdateActions() {
-  const bool active = FServer && FServer->Active();
+  const bool active = FHost && FHost->Active();
   FStartAction->setEnabled(!active);
   FStopAction->setEnabled(active);
 }
@@ -294,22 +296,37 @@ void TMainForm::RunGuarded(const std::function<void()>& AWork) {
 
 void TMainForm::StartServer() {
   RunGuarded([this] {
-    AddLogEntry(0, 0, "Starting KOBIX server.");
-    // A stored port that is no TCP port fails the start like a busy port.
-    ApplySettings();
-    // A port that cannot be bound raises out of here: the next line is then not written.
-    if (FServer->StartServer())
-      AddLogEntry(0, 0, "Server started successfully.");
-    else
-      AddLogEntry(0, 0, "Starting Server failed.(Choose another port)");
+    // The status bar shows the port listened on, or the configured one the server refused.
+    const auto refresh = qScopeGuard([this] { RefreshPort(); });
+    // The error still goes to the log as it always has; the notice says in Korean what to do.
+    try {
+      if (FHost->Start(FPreference))
+        FNotices->Started();
+      else
+        FNotices->StartFailed({host::TStartFailureCause::sfOther, FPreference.FPort, {}});
+    } catch (const std::exception& e) {
+      FNotices->StartFailed(host::StartFailureOf(e, FPreference.FPort));
+      throw;
+    }
   });
 }
 
 void TMainForm::StopServer() {
   RunGuarded([this] {
-    AddLogEntry(0, 0, "Stopping KOBIX server.");
-    FServer->StopServer();
+    FHost->Stop();
+    FNotices->Stopped();
+    RefreshPort();
   });
+}
+
+void TMainForm::RestartServer() {
+  StopServer();
+  StartServer();
+}
+
+void TMainForm::StartOnPort(uint16_t APort) {
+  FPreference.FPort = APort;
+  StartServer();
 }
 
 void TMainForm::ShowPreferences() {
@@ -331,24 +348,25 @@ void TMainForm::ShowAbout() {
 }
 
 void TMainForm::ApplySettings() {
-  // The status bar shows the configured port, also one the server refuses.
-  const auto refresh = qScopeGuard([this] { RefreshPort(); });
-  // TLS stays off unless the settings turn it on; a certificate that cannot be used stops the
-  // start here, with the reason in the log.
-  settings::ApplyToServer(FPreference, *FServer);
-  if (!FServer->TlsFingerprint().empty())
-    AddLogEntry(0, 0, "TLS certificate SHA-256 fingerprint " + FServer->TlsFingerprint());
+  // Also when the settings raise: whatever they could apply may wait for a restart.
+  const auto refresh = qScopeGuard([this] {
+    RefreshPort();
+    FNotices->SettingsApplied(FHost->PendingRestart());
+  });
+  FHost->ApplySettings(FPreference);
 }
 
 QString TMainForm::FormatIPv4(uint32_t AAddress) { return QString::fromStdString(log::FormatIPv4(AAddress)); }
 
 void TMainForm::AddLogEntry(log::TIPAddress AIP, uint16_t APort, const std::string& AText) {
-  {
-    TLogLock lock(FLogs);
-    FPending.push_back(FLogs.AddLog(std::move(AIP), APort, AText));
-    // Entries beyond the capacity would only be trimmed from the view again.
-    if (FPending.size() > LogCapacity) FPending.erase(FPending.begin());
-  }
+  FHost->AddLogEntry(std::move(AIP), APort, AText);
+}
+
+// Under the log's lock, on the thread that stored the entry.
+void TMainForm::LogEntryAdded(const log::TLogItemRef& AItem) {
+  FPending.push_back(AItem);
+  // Entries beyond the capacity would only be trimmed from the view again.
+  if (FPending.size() > LogCapacity) FPending.erase(FPending.begin());
   QCoreApplication::postEvent(this, new QEvent(LogChangedMessage));
 }
 
@@ -356,8 +374,8 @@ void TMainForm::SetFilterPort(uint16_t APort) {
   if (APort == FCurrentFilterPort) return;
   log::TLogItemList items;
   {
-    TLogLock lock(FLogs);
-    items = APort == 0 ? FLogs.Clone() : FLogs.Items(APort);
+    const log::TServerLogLock lock(Logs());
+    items = APort == 0 ? Logs().Clone() : Logs().Items(APort);
     FPending.clear();
   }
   FCurrentFilterPort = APort;
@@ -370,27 +388,12 @@ void TMainForm::ApplicationException(const std::string& AMessage) {
   AddLogEntry(0, 0, "Server exception with \"" + AMessage + "\"");
 }
 
-// Both on the connection thread: the entry is there before the greeting, so every trace line of
-// the connection finds its address, also while the window's thread is busy, and it goes once the
-// session has ended. The window's thread only redraws the list.
-void TMainForm::ServerConnect(service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
-  const uint16_t port = PeerPort(AContext);
-  FPeerMap.Set(port, log::ParseIPAddress(AContext.Connection().PeerAddress().IP).value_or(log::TIPAddress()));
-  QCoreApplication::postEvent(this, new TClientChangedEvent(true, port));
+// On the connection thread, after the host has changed its peer map: the window's thread only
+// redraws the list. A login changes nothing the list shows.
+void TMainForm::SessionChanged(host::TSessionChange AChange, uint16_t APort) {
+  if (AChange == host::TSessionChange::scLoggedIn) return;
+  QCoreApplication::postEvent(this, new TClientChangedEvent(AChange == host::TSessionChange::scConnected, APort));
 }
-
-void TMainForm::ServerDisconnect(service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
-  const uint16_t port = PeerPort(AContext);
-  FPeerMap.Remove(port);
-  QCoreApplication::postEvent(this, new TClientChangedEvent(false, port));
-}
-
-void TMainForm::ServerLog(service::TFTPServer&, const std::string& AText) {
-  const auto entry = log::ParseTraceLine(AText, [this](uint16_t APort) { return FPeerMap.Find(APort); });
-  if (entry) AddLogEntry(entry->IP, entry->Port, entry->Text);
-}
-
-void TMainForm::ServerStatus(service::TFTPServer&, int, const std::string& AText) { AddLogEntry(0, 0, AText); }
 
 void TMainForm::customEvent(QEvent* AEvent) {
   if (AEvent->type() == ClientChangedMessage) {
@@ -417,7 +420,7 @@ void TMainForm::UpdateUserRows() {
   const std::optional<uint16_t> selectedPort =
       selected.isEmpty() ? std::nullopt : std::optional<uint16_t>(FUsers->PortOfRow(selected.front().row()));
   FUpdatingUsers = true;
-  FUsers->Update(FPeerMap.Entries());
+  FUsers->Update(FHost->Sessions());
   const int row = selectedPort ? FUsers->RowOfPort(*selectedPort) : -1;
   if (row < 0)
     selection.clear();
@@ -429,7 +432,7 @@ void TMainForm::UpdateUserRows() {
 void TMainForm::LogChanged() {
   log::TLogItemList fresh;
   {
-    TLogLock lock(FLogs);
+    const log::TServerLogLock lock(Logs());
     fresh.swap(FPending);
   }
   if (FCurrentFilterPort != 0)
@@ -449,7 +452,48 @@ void TMainForm::RefreshUserCount() {
   FStatusPanels[0]->setText(QString("접속 사용자 수 : %1").arg(FUsers->rowCount() - 1));
 }
 
-void TMainForm::RefreshPort() { FStatusPanels[2]->setText(QString("Port : %1").arg(FPreference.FPort)); }
+// The port listened on while the server runs (a new one waits for the next start); the one the next
+// start asks for while it is stopped.
+void TMainForm::RefreshPort() {
+  const int port = FHost->Active() ? FHost->BoundPort() : FPreference.FPort;
+  FStatusPanels[2]->setText(QString("Port : %1").arg(port));
+}
+
+void TMainForm::RefreshConnectPanel() {
+  if (FConnectPanel) FConnectPanel->ShowInfo(FHost->ConnectInfo());
+}
+
+void TMainForm::SetConnectPanelShown(bool AShown) {
+  FPreference.FShowConnectPanel = AShown;
+  FConnectPanelAction->setChecked(AShown);  // toggles back into this call, which then has nothing to do
+  if (AShown == (FConnectPanel != nullptr)) return;
+  // The column keeps the width it has on screen; before the window is shown, the one it starts with.
+  const QList<int> sizes = FSplitter->isVisible()
+                               ? FSplitter->sizes()
+                               : QList<int>{UserListMaxWidth, std::max(1, width() - UserListMaxWidth)};
+  if (AShown) {
+    // The user list and the panel share the list's column, the panel as tall as it needs.
+    FUserColumn = new QSplitter(Qt::Vertical);
+    FUserColumn->setObjectName("UserColumn");
+    FUserColumn->setChildrenCollapsible(false);
+    FUserColumn->setMaximumWidth(UserListMaxWidth);
+    FSplitter->insertWidget(0, FUserColumn);
+    FConnectPanel = new TConnectPanel;
+    FUserColumn->addWidget(FUserList);
+    FUserColumn->addWidget(FConnectPanel);
+    FUserColumn->setStretchFactor(0, 1);
+    FUserColumn->setStretchFactor(1, 0);
+    const int panel = FConnectPanel->sizeHint().height();
+    FUserColumn->setSizes({std::max(1, FSplitter->height() - panel), panel});
+    RefreshConnectPanel();
+  } else {
+    FSplitter->insertWidget(0, FUserList);
+    delete FUserColumn;  // with the panel in it
+    FUserColumn = nullptr;
+    FConnectPanel = nullptr;
+  }
+  FSplitter->setSizes(sizes);
+}
 
 void TMainForm::closeEvent(QCloseEvent* AEvent) {
   // Stop is enabled only while the server runs, so closing a stopped window writes nothing.

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "log/PeerMap.h"
-#include "log/ServerLogUnit.h"
-#include "service/FTPServerUnit.h"
+#include "host/ServerHost.h"
 #include "settings/PreferenceUnit.h"
 
 #include <QEvent>
@@ -16,11 +14,15 @@
 
 class QAction;
 class QLabel;
+class QSplitter;
 class QTreeView;
 
 namespace kobix::ui {
 
+class TConnectPanel;
 class TLogListModel;
+class TNoticeBar;
+class TServerNotices;
 class TUserListModel;
 
 /// Window messages the main window posts to itself, mostly from connection threads, so that its
@@ -39,12 +41,14 @@ class TClientChangedEvent : public QEvent {
 
 /// The program's main window: starts and stops the server with the stored settings, shows the
 /// connected clients and the activity log (all of it, or one client's), and the number of users,
-/// the machine's address and the port in the status bar. It owns the FTP service and the log.
+/// the machine's address and the port in the status bar. It owns the server host, with its FTP
+/// service and log, and is a view of it: the host's notifications arrive on connection threads, and
+/// the window posts itself messages 1025 and 1026 so that its lists change on its own thread.
 class TMainForm : public QMainWindow {
   Q_OBJECT
 
  public:
-  static constexpr std::size_t LogCapacity = 1000;
+  static constexpr std::size_t LogCapacity = host::TServerHost::LogCapacity;
 
   /// APreference is the settings record the window copies into the server and lives longer than
   /// the window; AIPAddresses are the machine's addresses (the status bar shows the first).
@@ -72,9 +76,10 @@ class TMainForm : public QMainWindow {
   std::function<bool(TMainForm&)> OnShowAdvancedSettings;
   std::function<void(TMainForm&)> OnShowAbout;
 
-  service::TFTPServer& Server() { return *FServer; }
-  log::TServerLog& Logs() { return FLogs; }
-  const log::TPeerMap& PeerMap() const { return FPeerMap; }
+  host::TServerHost& Host() { return *FHost; }
+  service::TFTPServer& Server() { return FHost->Server(); }
+  log::TServerLog& Logs() { return FHost->Logs(); }
+  const host::TPeerMap& PeerMap() const { return FHost->PeerMap(); }
   settings::TPreference& Preference() { return FPreference; }
   uint16_t CurrentFilterPort() const { return FCurrentFilterPort; }
   QAction* StartAction() const { return FStartAction; }
@@ -85,6 +90,17 @@ class TMainForm : public QMainWindow {
   QTreeView* UserList() const { return FUserList; }
   QTreeView* LogList() const { return FLogList; }
   QLabel* StatusPanel(int AIndex) const { return FStatusPanels[AIndex]; }
+  /// View → the connect panel, checked while it is shown.
+  QAction* ConnectPanelAction() const { return FConnectPanelAction; }
+  /// Null while the connect panel is off.
+  TConnectPanel* ConnectPanel() const { return FConnectPanel; }
+  TNoticeBar* NoticeBar() const { return FNoticeBar; }
+
+  /// Shows or hides the connect panel below the user list, and remembers it in the settings.
+  void SetConnectPanelShown(bool AShown);
+  /// The connect panel follows the machine's addresses as the monitor sees them (see
+  /// host::TServerHost::FollowAddresses).
+  void FollowAddresses(settings::TIdIPAddrMon& AMonitor) { FHost->FollowAddresses(AMonitor); }
 
   /// Sets the enabled state of Start and Stop from the server's state (also done whenever the
   /// event loop falls idle).
@@ -111,10 +127,8 @@ class TMainForm : public QMainWindow {
   /// Runs an action's work; an error it raises is kept in the log (ApplicationException).
   void RunGuarded(const std::function<void()>& AWork);
 
-  void ServerConnect(service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext);
-  void ServerDisconnect(service::TFTPServer& ASender, ftp::TIdFTPServerContext& AContext);
-  void ServerLog(service::TFTPServer& ASender, const std::string& AText);
-  void ServerStatus(service::TFTPServer& ASender, int AStatus, const std::string& AText);
+  void LogEntryAdded(const log::TLogItemRef& AItem);
+  void SessionChanged(host::TSessionChange AChange, uint16_t APort);
   void ClientChanged(bool AConnected, uint16_t APort);
   void LogChanged();
   void UserSelected(int ARow);
@@ -122,24 +136,31 @@ class TMainForm : public QMainWindow {
   void UpdateUserRows();
   void RefreshUserCount();
   void RefreshPort();
+  void RefreshConnectPanel();
+  /// Stops the server and starts it again with the settings, after a change that needs it.
+  void RestartServer();
+  /// Starts on APort instead of a port below 1024 that was refused, keeping APort in the settings.
+  void StartOnPort(uint16_t APort);
 
   settings::TPreference& FPreference;
-  log::TServerLog FLogs{LogCapacity};
-  // Entries stored but not yet in the view, guarded by FLogs' lock: connection threads add here,
-  // the window's thread moves them into the view when it handles message 1026, and a rebuild of
-  // the view empties it (the rebuild reads the store, which already holds them).
+  // Entries stored but not yet in the view, guarded by the host log's lock: connection threads add
+  // here, the window's thread moves them into the view when it handles message 1026, and a rebuild
+  // of the view empties it (the rebuild reads the store, which already holds them).
   log::TLogItemList FPending;
-  log::TPeerMap FPeerMap;
   uint16_t FCurrentFilterPort = 0;  // read and written on the window's thread only
   bool FUpdatingUsers = false;      // the user list's rows are being changed, not chosen
-  // Created after the log and the peer map, and destroyed first (in the destructor), because its
-  // connection threads call back into them.
-  std::unique_ptr<service::TFTPServer> FServer;
+  // Destroyed first (in the destructor), because its connection threads call back into the window.
+  std::unique_ptr<host::TServerHost> FHost;
 
   TLogListModel* FListItems = nullptr;
   TUserListModel* FUsers = nullptr;
+  QSplitter* FSplitter = nullptr;
+  QSplitter* FUserColumn = nullptr;  // the user list above the connect panel, while that is shown
   QTreeView* FUserList = nullptr;
   QTreeView* FLogList = nullptr;
+  TConnectPanel* FConnectPanel = nullptr;
+  TNoticeBar* FNoticeBar = nullptr;
+  std::unique_ptr<TServerNotices> FNotices;
   QLabel* FStatusPanels[3] = {};
   QAction* FStartAction = nullptr;
   QAction* FStopAction = nullptr;
@@ -148,6 +169,7 @@ class TMainForm : public QMainWindow {
   QAction* FAdvancedSettingsAction = nullptr;
   QAction* FHelpAction = nullptr;
   QAction* FAboutAction = nullptr;
+  QAction* FConnectPanelAction = nullptr;
   std::vector<QAction*> FWebPageActions;
 };
 

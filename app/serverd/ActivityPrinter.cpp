@@ -6,18 +6,6 @@ namespace kobix::app {
 
 namespace {
 
-constexpr const char* ReceivedMark = "Recv : ";
-
-// The printed log usually ends up in a journal that others may read: a password a client sends
-// is printed as stars, whichever password it is.
-std::string HidePassword(const std::string& ALine) {
-  if (ALine.size() < 4) return ALine;
-  for (size_t i = 0; i < 4; ++i)
-    if ((ALine[i] & ~0x20) != "PASS"[i]) return ALine;
-  if (ALine.size() > 4 && ALine[4] != ' ') return ALine;
-  return ALine.substr(0, 4) + " ****";
-}
-
 // A client's control characters (ESC, BEL, ...) would otherwise act on the operator's terminal;
 // each is printed as \xHH.
 std::string EscapeControls(const std::string& AText) {
@@ -47,12 +35,10 @@ void TActivityPrinter::PrintTrace(const std::string& AText) {
   if (separator == std::string::npos) {
     std::fprintf(FOut, "%s\n", EscapeControls(text).c_str());
   } else {
+    // Passwords come already hidden by the trace capture.
     const std::string head = text.substr(0, separator + 3);
-    const bool received = head.ends_with(ReceivedMark);
     for (const auto& line : ftp::SplitLines(text.substr(separator + 3)))
-      if (!line.empty())
-        std::fprintf(FOut, "%s%s\n", EscapeControls(head).c_str(),
-                     EscapeControls(received ? HidePassword(line) : line).c_str());
+      if (!line.empty()) std::fprintf(FOut, "%s%s\n", EscapeControls(head).c_str(), EscapeControls(line).c_str());
   }
   std::fflush(FOut);
 }

@@ -20,6 +20,8 @@ class TActivityPrinter {
 
   /// Held while the program prints its start-up lines, so that they come first.
   std::mutex& Lock() { return FLock; }
+  /// Where the lines go.
+  std::FILE* Stream() const { return FOut; }
 
  private:
   std::FILE* FOut;

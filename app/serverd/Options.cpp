@@ -107,6 +107,13 @@ void SetPasvPorts(TDaemonOptions& AOptions, const std::string& AName, const std:
   AOptions.PasvPorts = ParsePortRange("--" + AName, AValue);
 }
 
+// --user-limit-reply: the two codes the reply to a connection past the user limit may carry.
+void SetUserLimitReply(TDaemonOptions& AOptions, const std::string& AName, const std::string& AValue) {
+  if (AValue != "421" && AValue != "300")
+    throw std::invalid_argument("--" + AName + " needs 421 or 300, not \"" + AValue + "\"");
+  AOptions.UserLimitReply = AValue == "300" ? 300 : 421;
+}
+
 void SetTlsMode(TDaemonOptions& AOptions, const std::string&, const std::string& AValue) {
   AOptions.TlsMode = ParseTlsMode(AValue);
 }
@@ -131,6 +138,7 @@ constexpr TOptionRow OptionRows[] = {
     {"version", 'V', false, SetFlag<&O::Version, true>},
     {"port", 'p', true, SetNumber<&O::Port, 65535>},
     {"quiet", 'q', false, SetFlag<&O::Quiet, true>},
+    {"qr", 0, false, SetFlag<&O::Qr, true>},
     {"max-users", 0, true, SetNumber<&O::MaxUsers, 1000000>},
     {"folder", 0, true, AddFolder},
     {"anonymous", 0, false, SetFlag<&O::AllowAnonymous, true>},
@@ -150,15 +158,24 @@ constexpr TOptionRow OptionRows[] = {
     {"ipv6", 0, false, SetFlag<&O::IPv6, true>},
     {"idle-timeout", 0, true, SetNumber<&O::IdleTimeout, MaxSeconds>},
     {"login-timeout", 0, true, SetNumber<&O::LoginTimeout, MaxSeconds>},
+    {"stall-timeout", 0, true, SetNumber<&O::StallTimeout, MaxSeconds>},
     {"max-per-address", 0, true, SetNumber<&O::MaxPerAddress, 1000000>},
     {"ban-after", 0, true, SetNumber<&O::BanAfter, 1000000>},
     {"ban-minutes", 0, true, SetNumber<&O::BanMinutes, MaxSeconds>},
     {"shared-reads", 0, false, SetFlag<&O::SharedReads, true>},
+    {"exclusive-reads", 0, false, SetFlag<&O::SharedReads, false>},
+    {"listen-backlog", 0, true, SetNumber<&O::ListenBacklog, 1000000>},
+    {"user-limit-reply", 0, true, SetUserLimitReply},
+    {"recursive-delete", 0, false, SetFlag<&O::RecursiveDelete, true>},
+    {"outside-link-details", 0, false, SetFlag<&O::OutsideLinkDetails, true>},
     {"tls", 0, true, SetTlsMode},
     {"tls-cert", 0, true, SetText<&O::TlsCertFile>},
     {"tls-key", 0, true, SetText<&O::TlsKeyFile>},
     {"tls-clear-anonymous", 0, false, SetFlag<&O::TlsClearAnonymous, true>},
     {"tls-allow-fresh-data-sessions", 0, false, SetFlag<&O::TlsAllowFreshDataSessions, true>},
+    {"tls-strict-data-sessions", 0, false, SetFlag<&O::TlsStrictDataSessions, true>},
+    {"announce", 0, false, SetFlag<&O::Announce, true>},
+    {"no-announce", 0, false, SetFlag<&O::Announce, false>},
 };
 
 constexpr int RowCount = static_cast<int>(std::size(OptionRows));
@@ -255,15 +272,32 @@ const char* DaemonUsage() {
          "                        up when a session starts); clients on private networks get the local one\n"
          "      --ipv6            listen on IPv6 as well, on the same port\n"
          "      --idle-timeout=SECONDS\n"
-         "                        close sessions without a command that long with 421; 0 = none (default)\n"
+         "                        close sessions without a command that long with 421 (default 600);\n"
+         "                        0 = none\n"
          "      --login-timeout=SECONDS\n"
-         "                        close connections not logged in by then with 421; 0 = none (default)\n"
+         "                        close connections not logged in by then with 421 (default 60; a TLS\n"
+         "                        handshake counts); 0 = none\n"
+         "      --stall-timeout=SECONDS\n"
+         "                        end a transfer whose data connection moves no byte that long with 426,\n"
+         "                        and its session (default 300); 0 = none\n"
          "      --max-per-address=N\n"
          "                        at most N sessions from one client address; 0 = no limit (default)\n"
-         "      --ban-after=N     refuse an address for the ban time after N wrong passwords within it;\n"
-         "                        0 = no ban (default)\n"
+         "      --ban-after=N     refuse an address for the ban time after N wrong passwords within it\n"
+         "                        (default 10); 0 = no ban\n"
          "      --ban-minutes=M   how long a ban lasts (default 10)\n"
-         "      --shared-reads    downloads of one file may run at the same time\n"
+         "      --shared-reads | --exclusive-reads\n"
+         "                        downloads of one file may run at the same time (default), or only\n"
+         "                        one at a time\n"
+         "      --user-limit-reply=421|300\n"
+         "                        the reply code to a connection past --max-users (default 421)\n"
+         "      --recursive-delete\n"
+         "                        DELE of a folder and RMD of a folder that is not empty delete it with\n"
+         "                        everything in it (by default both are refused with 550)\n"
+         "      --outside-link-details\n"
+         "                        list links that lead outside the shared folders with their target's\n"
+         "                        size and date (by default with the link's own)\n"
+         "      --listen-backlog=N\n"
+         "                        connections waiting to be accepted; 0 = the system's maximum (default)\n"
          "      --tls=off|explicit|require\n"
          "                        FTPS (explicit TLS): off (default), on the client's AUTH TLS, or\n"
          "                        required before login and on every data connection\n"
@@ -276,9 +310,19 @@ const char* DaemonUsage() {
          "                        data connections need not resume the control connection's TLS\n"
          "                        session (for clients that cannot, such as Python's ftplib); by\n"
          "                        default such a data connection is refused with 522\n"
+         "      --tls-strict-data-sessions\n"
+         "                        a data connection must resume its own control connection's TLS\n"
+         "                        session (by default that of any control connection of the same login\n"
+         "                        from the same address will do)\n"
+         "      --announce | --no-announce\n"
+         "                        announce the server on the local network (DNS-SD, _ftp._tcp) through\n"
+         "                        the system's Avahi daemon while it runs, so that file managers list it;\n"
+         "                        off by default\n"
          "      --save            write the resulting settings to the settings file before starting\n"
          "                        (without it, options change this run only)\n"
          "  -q, --quiet           do not print activity-log lines\n"
+         "      --qr              print the QR code of the first address to connect to, for a phone's\n"
+         "                        camera, and print the addresses and the code again when they change\n"
          "  -h, --help            print this help and exit\n"
          "  -V, --version         print the version and exit\n"
          "\n"
@@ -332,20 +376,28 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.IPv6) APreference.FIPv6 = *AOptions.IPv6;
   if (AOptions.IdleTimeout) APreference.FIdleTimeout = *AOptions.IdleTimeout;
   if (AOptions.LoginTimeout) APreference.FLoginTimeout = *AOptions.LoginTimeout;
+  if (AOptions.StallTimeout) APreference.FStallTimeout = *AOptions.StallTimeout;
   if (AOptions.MaxPerAddress) APreference.FMaxPerAddress = *AOptions.MaxPerAddress;
   if (AOptions.BanAfter) APreference.FBanAfter = *AOptions.BanAfter;
   if (AOptions.BanMinutes) APreference.FBanMinutes = *AOptions.BanMinutes;
   if (AOptions.SharedReads) APreference.FSharedReads = *AOptions.SharedReads;
+  if (AOptions.ListenBacklog) APreference.FListenBacklog = *AOptions.ListenBacklog;
+  if (AOptions.UserLimitReply) APreference.FUserLimitReply = *AOptions.UserLimitReply;
+  if (AOptions.RecursiveDelete) APreference.FRecursiveDelete = *AOptions.RecursiveDelete;
+  if (AOptions.OutsideLinkDetails) APreference.FOutsideLinkDetails = *AOptions.OutsideLinkDetails;
   if (AOptions.TlsMode) APreference.FTlsMode = *AOptions.TlsMode;
   if (AOptions.TlsCertFile) APreference.FTlsCertFile = *AOptions.TlsCertFile;
   if (AOptions.TlsKeyFile) APreference.FTlsKeyFile = *AOptions.TlsKeyFile;
   if (AOptions.TlsClearAnonymous) APreference.FTlsClearAnonymous = *AOptions.TlsClearAnonymous;
   if (AOptions.TlsAllowFreshDataSessions) APreference.FTlsAllowFreshDataSessions = *AOptions.TlsAllowFreshDataSessions;
+  if (AOptions.TlsStrictDataSessions) APreference.FTlsStrictDataSessions = *AOptions.TlsStrictDataSessions;
+  if (AOptions.Announce) APreference.FAnnounce = *AOptions.Announce;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
     if (!password)
       throw std::invalid_argument("--password-env: environment variable " + *AOptions.PasswordVariable + " is not set");
     APreference.FPassword = password;
+    APreference.FPasswordMade = false;  // the account has the password given, not one to be told
   }
 }
 

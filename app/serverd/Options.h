@@ -18,14 +18,19 @@ struct TDaemonOptions {
   std::optional<std::string> UserName, PasswordVariable, Greeting;
   std::optional<std::pair<int, int>> PasvPorts;
   std::optional<std::string> PasvAddress;
-  std::optional<int> IdleTimeout, LoginTimeout, MaxPerAddress, BanAfter, BanMinutes;
+  std::optional<int> IdleTimeout, LoginTimeout, StallTimeout, MaxPerAddress, BanAfter, BanMinutes;
   std::optional<bool> IPv6, SharedReads;
+  std::optional<int> ListenBacklog, UserLimitReply;
+  std::optional<bool> RecursiveDelete, OutsideLinkDetails, TlsStrictDataSessions;
   std::optional<int> TlsMode;
   std::optional<std::string> TlsCertFile, TlsKeyFile;
   std::optional<bool> TlsClearAnonymous;
   std::optional<bool> TlsAllowFreshDataSessions;
+  std::optional<bool> Announce;
   bool Save = false;
   bool Quiet = false;
+  /// Prints the QR code of the first address to connect to, and again when the addresses change.
+  bool Qr = false;
   bool Help = false;
   bool Version = false;
 };

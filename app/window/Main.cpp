@@ -7,6 +7,7 @@
 #include "ui/AboutForm.h"
 #include "ui/AdvancedSettingsDialog.h"
 #include "ui/Application.h"
+#include "ui/FirstStartNotice.h"
 #include "ui/InstanceChannel.h"
 #include "ui/MainForm.h"
 #include "ui/PreferenceForm.h"
@@ -112,6 +113,8 @@ int main(int argc, char** argv) {
   global.DataModuleCreate();
   {
     ui::TMainForm form(*global.FPreference, global.IPMon.IPAddresses());
+    // The connect panel shows the addresses as they are now, also after a network reconnect.
+    form.FollowAddresses(global.IPMon);
     form.OnShowPreferences = [&global](ui::TMainForm& AForm) {
       return ui::ShowPreferenceForm(&AForm, *global.FPreference, global.IPMon);
     };
@@ -138,6 +141,7 @@ int main(int argc, char** argv) {
       });
     }
     form.show();
+    if (global.FPreference->FPasswordMade) ui::ShowFirstStartNotice(&form, *global.FPreference);
     if (HookSet("KOBIX_AUTOSTART")) QTimer::singleShot(0, &form, [&form] { form.StartAction()->trigger(); });
     ui::TKobixApplication::exec();
   }

@@ -21,6 +21,14 @@ bool AcceptableAnonymousPassword(const TIdFTPServer& AServer, const std::string&
   return !AServer.AnonymousPassStrictCheck || APassword.find_first_of("@.") != std::string::npos;
 }
 
+// Tells the owners of TLS sessions who holds this connection's session now: an account, or nobody
+// (empty). Anonymous names are one account; user names are compared without regard to case, as
+// the account store compares them.
+void NoteTlsLogin(TIdFTPServerContext& AContext, const std::string& AAccount) {
+  if (const platform::TTlsSession* tls = AContext.Connection().Tls())
+    AContext.FTPServer().TlsSessions.LoggedIn(tls->ResumeTag(), AAccount);
+}
+
 // Counts a wrong password against the client's address; the one that reaches the limit bans it.
 void RecordFailedLogin(TIdFTPServerContext& AContext) {
   TIdFTPServer& server = AContext.FTPServer();
@@ -46,7 +54,10 @@ void AcceptLogin(TIdCommand& ACommand, TIdFTPServerContext& AContext, const std:
   AContext.FAuthenticated = true;
   AContext.FPassword = APassword;
   AContext.FPasswordAttempts = 0;
+  NoteTlsLogin(AContext, AContext.FUserType == utAnonymousUser ? std::string("anonymous")
+                                                               : "user " + LowerCaseASCII(AContext.FUsername));
   ACommand.Reply.SetReply(230, AText);
+  if (const auto& loggedIn = AContext.FTPServer().OnAfterUserLogin) loggedIn(AContext);
 }
 
 }  // namespace
@@ -56,6 +67,7 @@ void CommandUSER(TIdCommand& ACommand) {
   auto& server = context.FTPServer();
   if (RefuseClearLogin(ACommand)) return;
   context.FAuthenticated = false;
+  NoteTlsLogin(context, {});
   if (server.AllowAnonymousLogin && IsAnonymousName(server, ACommand.UnparsedParams)) {
     context.FUserType = utAnonymousUser;
     context.FUsername = ACommand.UnparsedParams;
@@ -76,6 +88,7 @@ void CommandPASS(TIdCommand& ACommand) {
   auto& server = context.FTPServer();
   const std::string& password = ACommand.UnparsedParams;
   context.FAuthenticated = false;
+  NoteTlsLogin(context, {});
   // A banned address guesses no more, not even on a session it opened before the ban.
   if (server.LoginBan.Banned(context.Connection().PeerAddress().IP)) {
     context.FPassword.clear();
@@ -113,6 +126,7 @@ void CommandPASS(TIdCommand& ACommand) {
 void CommandREIN(TIdCommand& ACommand) {
   auto& context = FTPContext(ACommand);
   context.ReInitialize();
+  NoteTlsLogin(context, {});
   context.Connection().SetEncoding(TIdTextEncoding::encUTF8);  // back to the start's UTF-8
   ACommand.Reply.SetReply(220, RSFTPServiceReady);
 }

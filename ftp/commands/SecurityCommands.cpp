@@ -63,14 +63,20 @@ void CommandAUTH(TIdCommand& ACommand) {
   }
   ACommand.Reply.SetReply(234, RSFTPAuthOk);
   ACommand.SendReply();
+  // Before the login the handshake counts against the login time-out: a client that stalls in it
+  // holds its slot no longer than one that sends nothing at all.
+  const int loginLeft = context.FTPServer().LoginTimeLeftMs(context);
+  const int handshakeLimit = loginLeft < 0 ? ControlHandshakeTimeoutMs : std::min(ControlHandshakeTimeoutMs, loginLeft);
   try {
-    context.Connection().StartTls(*context.FTLS.Context, ControlHandshakeTimeoutMs);
+    context.Connection().StartTls(*context.FTLS.Context, handshakeLimit);
   } catch (const platform::ETlsError&) {
     // Neither side knows what the other has read: the session cannot go on.
     context.Connection().Disconnect();
     return;
   }
   context.FAuthMechanism = mechanism;
+  context.FTPServer().TlsSessions.Started(context.Connection().Tls()->ResumeTag(),
+                                          context.Connection().PeerAddress().IP);
 }
 
 void CommandPBSZ(TIdCommand& ACommand) {

@@ -51,6 +51,36 @@ void StartTransfer(TIdCommand& ACommand, std::unique_ptr<platform::TFileStream> 
   RunDataOperation(ACommand, context.FSSCNOn);
 }
 
+// A resumed upload may only continue a file that already has the bytes before its offset: an
+// offset past the end would fill the gap with zeros, and one on a missing file would create it.
+// The arranged channel is given up.
+void RefuseRestOffset(TIdCommand& ACommand) {
+  FTPContext(ACommand).DropDataChannel();
+  ACommand.Reply.SetReply(554, RSFTPInvalidRestOffset);
+}
+
+// The restart offset serves the one transfer that follows it, whether or not that transfer can
+// run: it is taken, and cleared, once the transfer has a data channel.
+int64_t TakeRestartOffset(TIdFTPServerContext& AContext) {
+  const int64_t offset = std::max<int64_t>(AContext.FRESTPos, 0);
+  AContext.FRESTPos = 0;
+  return offset;
+}
+
+// Whether the file has at least AOffset bytes, asked before it is opened; true when the server
+// cannot tell (the check after opening still applies).
+bool HoldsOffset(TIdFTPServerContext& AContext, const std::string& APath, int64_t AOffset) {
+  TIdFTPServer& server = AContext.FTPServer();
+  if (!server.OnGetFileSize) return true;
+  int64_t size = -1;
+  try {
+    server.OnGetFileSize(AContext, APath, size);
+  } catch (const std::exception&) {
+    return false;  // missing (or refused: opening it would be refused as well)
+  }
+  return size >= AOffset;
+}
+
 // Gives a file extended for an announced size its former size back.
 void UndoExtension(platform::TFileStream& AStream, int64_t ASizeBeforeExtension) {
   if (ASizeBeforeExtension < 0) return;
@@ -135,6 +165,7 @@ void CommandRETR(TIdCommand& ACommand) {
   TIdFTPServerContext& context = FTPContext(ACommand);
   TIdFTPServer& server = context.FTPServer();
   if (!server.OnRetrieveFile) return ReplyNotImplemented(ACommand);
+  const int64_t offset = TakeRestartOffset(context);
   std::unique_ptr<platform::TFileStream> stream;
   try {
     server.OnRetrieveFile(context, ResolveVirtualPath(context, ACommand.UnparsedParams), stream);
@@ -142,8 +173,6 @@ void CommandRETR(TIdCommand& ACommand) {
     return RefuseFile(ACommand, e.what());
   }
   if (!stream) return RefuseFile(ACommand, RSFTPLocalError);
-  const int64_t offset = std::max<int64_t>(context.FRESTPos, 0);
-  context.FRESTPos = 0;
   try {
     stream->Seek(offset);
   } catch (const std::exception& e) {
@@ -168,17 +197,18 @@ void CommandSTOR(TIdCommand& ACommand) {
     preliminary.SetReply(150, Format(RSFTPFileUnique, name));
   }
   // A restart offset resumes an upload: the bytes before it are kept.
-  const bool resume = !append && context.FRESTPos > 0;
+  const int64_t offset = TakeRestartOffset(context);
+  const bool resume = !append && offset > 0;
+  const std::string path = ResolveVirtualPath(context, name);
+  if (resume && !HoldsOffset(context, path, offset)) return RefuseRestOffset(ACommand);
   std::unique_ptr<platform::TFileStream> stream;
   try {
-    server.OnStoreFile(context, ResolveVirtualPath(context, name), append, resume, stream);
+    server.OnStoreFile(context, path, append, resume, stream);
   } catch (const std::exception& e) {
     return RefuseFile(ACommand, e.what());
   }
   if (!stream) return RefuseFile(ACommand, RSFTPLocalError);
-  // The restart offset serves this one upload, whether or not it can be taken.
-  const int64_t offset = std::max<int64_t>(context.FRESTPos, 0);
-  context.FRESTPos = 0;
+  if (resume && stream->Size() < offset) return RefuseRestOffset(ACommand);
   int64_t sizeBeforeExtension = -1;
   try {
     if (append) {
@@ -214,6 +244,10 @@ void CommandREST(TIdCommand& ACommand) {
   // append the whole file again to the client's partial copy.
   int64_t offset = 0;
   if (!TryStrToInt64(ACommand.UnparsedParams, offset)) offset = 0;
+  if (offset < 0) {
+    FTPContext(ACommand).FRESTPos = 0;
+    return ACommand.Reply.SetReply(501, Format(RSFTPParamError, "REST"));
+  }
   FTPContext(ACommand).FRESTPos = offset;
   ACommand.Reply.SetReply(350, RSFTPFileActionPending);
 }

@@ -6,6 +6,7 @@
 #include "ftp/server/ReplyTexts.h"
 
 #include <cerrno>
+#include <chrono>
 
 namespace kobix::ftp {
 
@@ -20,6 +21,9 @@ bool LocalPortUnavailable(const std::system_error& AError) {
 
 // How long a client has to complete the TLS handshake of a data connection.
 constexpr int DataHandshakeTimeoutMs = 30000;
+// How long a data connection that resumed the session of a sibling control connection still
+// logging in waits for that login.
+constexpr auto SiblingLoginWait = std::chrono::seconds(5);
 // How long, and how much, a refused data connection is still read before it is closed.
 constexpr int RefusedDataDrainMs = 2000;
 constexpr size_t RefusedDataDrainBytes = 4 * 1024 * 1024;
@@ -115,20 +119,33 @@ bool TIdDataChannel::InitOperation(TIdFTPServerContext& AContext, bool AConnectM
 }
 
 // The server side of TLS on the data connection. Only a client that holds the control connection's
-// session can resume it, so a data connection made by anyone else is refused, even one from the
-// same address.
+// session (or that of another control connection of its login, from its address) can resume it,
+// so a data connection made by anyone else is refused, even one from the same address.
 bool TIdDataChannel::StartTls(TIdFTPServerContext& AContext, bool AAsClient) {
   const platform::TTlsSession* control = AContext.Connection().Tls();
+  // Besides its own control connection's session, one of another control connection of the same
+  // login from the same address will do, unless the settings ask for the session's own. A client
+  // with one session cache for all its connections may present the ticket of a connection that
+  // is still logging in: that one is taken in the handshake and confirmed (or refused) below.
+  TIdTlsSessionOwners& owners = AContext.FTPServer().TlsSessions;
+  const std::string own = control->ResumeTag();
+  platform::TMayResume sameLogin;
+  if (!AContext.FTLS.StrictDataSessions)
+    sameLogin = [&owners, own](const std::string& ASibling) { return owners.MaySoonBeSameLogin(own, ASibling); };
   try {
     FSocket.StartTls(*AContext.FTLS.Context, platform::TTlsRole::Data, control->ResumeTag(), &AContext.StopWaker(),
-                     DataHandshakeTimeoutMs, AAsClient);
+                     DataHandshakeTimeoutMs, AAsClient, std::move(sameLogin));
   } catch (const platform::ETlsError&) {
     FErrorReply.SetReply(522, RSFTPDataTlsFailed);
     WriteReplyNow(AContext, FErrorReply);
     CloseConnection();
     return false;
   }
-  if (!AAsClient && !FSocket.Tls()->Resumed() && !AContext.FTLS.AllowFreshDataSessions) {
+  const std::string resumed = AAsClient ? std::string() : FSocket.Tls()->ResumedTag();
+  const bool ownLogin = resumed.empty() || resumed == own ||
+                        owners.WaitForSameLogin(own, resumed, std::chrono::steady_clock::now() + SiblingLoginWait,
+                                                [&] { return AContext.Stopping() || Stopped(); });
+  if (!AAsClient && (resumed.empty() || !ownLogin) && !AContext.FTLS.AllowFreshDataSessions) {
     FErrorReply.SetReply(522, RSFTPDataTlsNotResumed);
     WriteReplyNow(AContext, FErrorReply);
     // The client has its 150 and may be sending an upload already: its bytes are read and dropped

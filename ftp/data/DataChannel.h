@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftp/data/SimpleServer.h"
+#include "ftp/data/StallClock.h"
 #include "ftp/server/Reply.h"
 #include "platform/Files.h"
 #include "platform/Socket.h"
@@ -57,6 +58,9 @@ class TIdDataChannel {
   bool FTlsClientMode = false;
   /// Set by the runner while an operation uses the channel (ABOR then leaves it to the runner).
   bool FOperationRunning = false;
+  /// The stalled-transfer time-out of the operation, started by the runner once the connection is
+  /// open; the transfer loops tell it when bytes move and bound their waits by it.
+  TIdStallClock FStall;
 
   /// Opens the data connection: accepts on the passive listener or connects out. On failure the
   /// error reply is written on the control connection at once and the failure raised again.

@@ -3,6 +3,7 @@
 
 #include "ftp/server/Errors.h"
 #include "ftp/server/FTPServer.h"
+#include "ftp/server/ReplyTexts.h"
 
 namespace kobix::ftp {
 
@@ -58,10 +59,18 @@ void RunDataOperation(TIdCommand& ACommand, bool AConnectMode) {
   }
   if (!opened) return UndoExtension(*channel);
 
+  channel->FStall = TIdStallClock(context.FTPServer().StallTimeout.load());
   try {
     Transfer(context, *channel, queue);
     channel->CloseConnection();
     channel->FReply = channel->FOKReply;
+  } catch (const EIdTransferStalled& e) {
+    // The client takes (or sends) nothing: its session ends too, so that its slot and the file are
+    // freed. The connection is shut first, so that closing it never waits for the client to read.
+    channel->Stop();
+    channel->CloseConnection();
+    channel->FReply.SetReply(426, Format(RSFTPTransferStalled, e.Seconds()));
+    ACommand.Disconnect = true;
   } catch (const EIdSilentException&) {
     channel->CloseConnection();
   } catch (const std::exception&) {

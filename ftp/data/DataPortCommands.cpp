@@ -8,6 +8,7 @@
 #include "platform/HostNames.h"
 
 #include <algorithm>
+#include <iterator>
 
 namespace kobix::ftp {
 
@@ -133,14 +134,20 @@ void CommandPORT(TIdCommand& ACommand) {
     return DenyDataPort(ACommand, 522, Format(RSFTPNetProtNotSup, "(2)"));
   context.FPASV = false;
 
+  // Six numbers from 0 to 255, the last two a port that is not 0; anything else is refused before
+  // it could arm a channel. The address keeps the client's own spelling of its numbers.
   std::string rest = ACommand.UnparsedParams;
   std::string fields[6];
-  for (std::string& field : fields) field = Fetch(rest, ',');
+  int32_t bytes[6] = {};
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    fields[i] = Fetch(rest, ',');
+    if (!TryStrToInt(fields[i], bytes[i]) || bytes[i] < 0 || bytes[i] > 255)
+      return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
+  }
+  if (!rest.empty()) return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
   const std::string address = fields[0] + "." + fields[1] + "." + fields[2] + "." + fields[3];
-  const int64_t port = int64_t{StrToInt(fields[4])} * 256 + StrToInt(fields[5]);
-
-  if (port < 0 || port > HighestPort)
-    return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
+  const int64_t port = int64_t{bytes[4]} * 256 + bytes[5];
+  if (port == 0) return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
   if (security.NoReservedRangePORT && ReservedPort(port)) return DenyDataPort(ACommand, 504, RSFTPPORTRange);
   if (security.RequirePORTFromSameIP && address != context.Connection().PeerAddress().IP)
     return DenyDataPort(ACommand, 504, RSFTPDataPortSameIP);
@@ -172,9 +179,9 @@ void CommandEPRT(TIdCommand& ACommand) {
     return DenyDataPort(ACommand, 522, std::string(RSFTPNetProtMismatch) + VersionHint(controlVersion));
   if (port < 0 || port > HighestPort)
     return DenyDataPort(ACommand, 501, Format(RSFTPParamError, CommandWord(ACommand)));
-  if (port == 0) return DenyDataPort(ACommand, 500, RSFTPInvalidPort, false);
+  if (port == 0) return DenyDataPort(ACommand, 501, RSFTPInvalidPort, false);
+  if (!platform::IsAddressText(address, requested)) return DenyDataPort(ACommand, 501, RSFTPInvalidIP);
   if (security.NoReservedRangePORT && ReservedPort(port)) return DenyDataPort(ACommand, 504, RSFTPPORTRange);
-  if (address.empty()) return DenyDataPort(ACommand, 500, RSFTPInvalidIP);
   if (security.RequirePORTFromSameIP && !SamePeerAddress(address, context.Connection().PeerAddress()))
     return DenyDataPort(ACommand, 504, RSFTPDataPortSameIP);
   ArmActiveChannel(ACommand, address, static_cast<uint16_t>(port), controlVersion);

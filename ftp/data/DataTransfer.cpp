@@ -61,30 +61,35 @@ void CheckOpen(const TIdDataChannel& AChannel) {
 }
 
 // Waits until the data connection may move bytes the given way, or a line arrives on the control
-// connection (which is then served), or the wait has lasted SendWaitMs.
+// connection (which is then served), or the wait has lasted SendWaitMs; raises when the stalled-
+// transfer time-out has passed meanwhile.
 void WaitForDataConnection(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TIdControlWatch& AControl,
                            platform::TWatchFor AFor) {
   CheckOpen(AChannel);
+  // Lines on the control connection do not hold the time-out off: only bytes on the data
+  // connection do.
   if (AControl.Pending()) {
     AControl.Serve();
+    AChannel.FStall.Check();
     return;
   }
   platform::TWatch watches[2] = {{AChannel.Connection().Handle(), AFor}, AControl.Watch()};
   platform::TWaitResult result;
   try {
-    result = platform::WaitAny(watches, 2, &AContext.StopWaker(), SendWaitMs);
+    result = platform::WaitAny(watches, 2, &AContext.StopWaker(), AChannel.FStall.WaitMs(SendWaitMs));
   } catch (const std::system_error& e) {
     throw EIdSocketError(e.what());
   }
   if (result == platform::TWaitResult::Woken) throw EIdSocketError("The server is stopping.");
   if (watches[1].Ready) AControl.Serve();
+  if (!watches[0].Ready) AChannel.FStall.Check();
 }
 
 // Sends bytes on the data connection; a failure is raised for the runner to answer with the error
 // reply. The session never blocks in the send: while the client takes nothing (or, over TLS, while
 // TLS waits for the client's bytes), the control connection is served, so ABOR and STAT are
 // answered.
-void SendData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TCommandQueue& AQueue, const char* AData,
+void SendData(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue, const char* AData,
               size_t ASize) {
   TControlChannelWatch control(AContext, AQueue);
   while (ASize > 0) {
@@ -98,7 +103,10 @@ void SendData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TCo
     }
     AData += sent;
     ASize -= sent;
-    if (sent == 0) WaitForDataConnection(AContext, AChannel, control, waitFor);
+    if (sent > 0)
+      AChannel.FStall.Moved();
+    else
+      WaitForDataConnection(AContext, AChannel, control, waitFor);
   }
 }
 
@@ -169,7 +177,10 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
       throw EIdSocketError(e.what());
     }
     if (sent && *sent == 0) throw EIdException("The file ended before its size.");
-    if (sent) position += static_cast<int64_t>(*sent);
+    if (sent) {
+      position += static_cast<int64_t>(*sent);
+      AChannel.FStall.Moved();
+    }
     if (position >= size) break;
     // A full piece went out: the client keeps up, a glance at the control connection now and then
     // will do.
@@ -184,17 +195,19 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
     // first. With the queue of lines full only a close of the control connection ends the wait.
     if (control.Pending()) {
       control.Serve();
+      AChannel.FStall.Check();
       continue;
     }
     platform::TWatch watches[2] = {{socket.Handle(), platform::TWatchFor::Output}, control.Watch()};
     platform::TWaitResult result;
     try {
-      result = platform::WaitAny(watches, 2, &AContext.StopWaker(), SendWaitMs);
+      result = platform::WaitAny(watches, 2, &AContext.StopWaker(), AChannel.FStall.WaitMs(SendWaitMs));
     } catch (const std::system_error& e) {
       throw EIdSocketError(e.what());
     }
     if (result == platform::TWaitResult::Woken) throw EIdSocketError("The server is stopping.");
     if (watches[1].Ready) control.Serve();
+    if (!watches[0].Ready) AChannel.FStall.Check();
   }
 }
 
@@ -217,7 +230,7 @@ void SendFileDeflated(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, T
 }
 
 // Waits until the data connection has bytes (or has ended), serving the control connection
-// meanwhile.
+// meanwhile; raises when the stalled-transfer time-out passes first.
 void WaitForData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TIdControlWatch& AControl) {
   for (;;) {
     CheckOpen(AChannel);
@@ -225,13 +238,16 @@ void WaitForData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, 
     if (AChannel.Connection().Pending()) return;
     if (AControl.Pending()) {
       AControl.Serve();
+      AChannel.FStall.Check();
       continue;
     }
     platform::TWatch watches[2] = {{AChannel.Connection().Handle(), platform::TWatchFor::Input}, AControl.Watch()};
-    if (platform::WaitAny(watches, 2, &AContext.StopWaker(), -1) == platform::TWaitResult::Woken)
+    if (platform::WaitAny(watches, 2, &AContext.StopWaker(), AChannel.FStall.WaitMs(-1)) ==
+        platform::TWaitResult::Woken)
       throw EIdSocketError("The server is stopping.");
     if (watches[1].Ready) AControl.Serve();
     if (watches[0].Ready) return;
+    AChannel.FStall.Check();
   }
 }
 
@@ -242,7 +258,7 @@ void WaitForData(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, 
 // in the TLS layer, and a record that has only partly arrived must not block the session.
 class TUploadReader {
  public:
-  TUploadReader(TIdFTPServerContext& AContext, const TIdDataChannel& AChannel, TControlChannelWatch& AControl)
+  TUploadReader(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TControlChannelWatch& AControl)
       : FContext(AContext), FChannel(AChannel), FControl(AControl) {}
 
   /// Receives the piece into ABuffer.
@@ -266,6 +282,7 @@ class TUploadReader {
         platform::TWatchFor waitFor = platform::TWatchFor::Input;
         if (const std::optional<size_t> count = ATryTake(waitFor)) {
           ++FPieces;
+          if (*count > 0) FChannel.FStall.Moved();
           return *count;
         }
         // The control connection is watched while the client sends nothing, too: ABOR and STAT are
@@ -295,7 +312,7 @@ class TUploadReader {
   }
 
   TIdFTPServerContext& FContext;
-  const TIdDataChannel& FChannel;
+  TIdDataChannel& FChannel;
   TControlChannelWatch& FControl;
   int FPieces = 0;
 };

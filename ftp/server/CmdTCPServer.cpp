@@ -1,6 +1,7 @@
 #include "ftp/server/CmdTCPServer.h"
 
 #include "ftp/server/Errors.h"
+#include "ftp/server/ReplyTexts.h"
 #include "ftp/server/TelnetFilter.h"
 
 #include <algorithm>
@@ -90,9 +91,7 @@ bool TIdCmdTCPServer::Dispatch(TIdContext& AContext, const std::string& ALine) {
 }
 
 void TIdCmdTCPServer::DoMaxConnectionsExceeded(TIdTCPConnection& AConnection) {
-  TIdReplyFTP reply = MaxConnectionReply;
-  reply.FillFallbackText();
-  AConnection.WriteText(reply.FormattedReply());
+  AConnection.WriteText(TIdReplyFTP(MaxConnectionReplyCode.load(), RSFTPTooManyConnections).FormattedReply());
 }
 
 }  // namespace kobix::ftp

@@ -4,6 +4,7 @@
 #include "ftp/server/CustomTCPServer.h"
 #include "ftp/server/Errors.h"
 
+#include <atomic>
 #include <string>
 
 namespace kobix::ftp {
@@ -18,7 +19,10 @@ class TIdCmdTCPServer : public TIdCustomTCPServer {
   TIdReplyRFC Greeting{220};
   TIdReplyFTP ReplyUnknownCommand{500, "Unknown Command"};
   TIdReplyFTP ExceptionReply{500, "Unknown Internal Error"};
-  TIdReplyFTP MaxConnectionReply{300, "Too many connections. Try again later."};
+  /// The code of the reply to a connection refused at the user limit: 421, a refusal clients retry
+  /// later; 300, a positive preliminary reply that clients take as a failure of their own, only
+  /// for the sake of clients that expect it.
+  std::atomic<int> MaxConnectionReplyCode{421};
 
   const TIdCommandHandlers& CommandHandlers() const { return FCommandHandlers; }
 

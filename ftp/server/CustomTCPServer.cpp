@@ -81,7 +81,7 @@ void TIdCustomTCPServer::Start() {
     }
   } catch (const std::system_error& e) {
     FListeners.clear();
-    throw EIdException(BindErrorText(e));
+    throw EListenError(platform::ListenFailureOf(e), BindErrorText(e));
   }
   FBoundPort = FListeners.front().LocalAddress().Port;
   FListenerWaker = std::make_unique<platform::TWaker>();

@@ -83,7 +83,9 @@ class TIdCustomTCPServer {
   uint16_t BoundPort() const { return FBoundPort; }
 
   uint16_t DefaultPort = 21;
-  int ListenQueue = 15;
+  /// Connections the host may hold waiting to be accepted; 0: the host's maximum. A burst of
+  /// connections past a short queue makes the host answer with SYN cookies or drop them.
+  int ListenQueue = 0;
   std::atomic<int> MaxConnections{0};
   /// At most this many sessions from one client address at once; 0 = no limit.
   std::atomic<int> MaxConnectionsPerAddress{0};
@@ -143,10 +145,12 @@ class TIdCustomTCPServer {
   void SessionRun(std::unique_ptr<TIdContext> AContext);
   void JoinFinishedThreads();
 
-  bool FActive = false;
+  // Changed by Start and Stop on the owner's thread; read from any thread (a program shows whether
+  // the server listens, and where, also from a thread of its own).
+  std::atomic<bool> FActive{false};
   bool FStartedOnce = false;
   std::vector<TIdSocketHandle> FBindings;
-  uint16_t FBoundPort = 0;
+  std::atomic<uint16_t> FBoundPort{0};
 
   std::vector<platform::TSocket> FListeners;
   std::vector<std::thread> FListenerThreads;

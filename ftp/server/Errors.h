@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Socket.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -45,6 +47,17 @@ class EIdConnClosedGracefully : public EIdSilentException {
 class EIdSocketError : public EIdException {
  public:
   using EIdException::EIdException;
+};
+
+/// The server could not listen on its port; the text says why, and the kind lets a program offer
+/// the way out (another port, the capability for a port below 1024).
+class EListenError : public EIdException {
+ public:
+  EListenError(platform::TListenFailure AFailure, const std::string& AText) : EIdException(AText), FFailure(AFailure) {}
+  platform::TListenFailure Failure() const { return FFailure; }
+
+ private:
+  platform::TListenFailure FFailure;
 };
 
 }  // namespace kobix::ftp

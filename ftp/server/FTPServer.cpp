@@ -55,6 +55,7 @@ void TIdFTPServer::DoGreeting(TIdContext& AContext, TIdReplyRFC& AGreeting) {
 void TIdFTPServer::DoDisconnect(TIdContext& AContext) {
   auto& context = static_cast<TIdFTPServerContext&>(AContext);
   if (UserAccounts) UserAccounts->UserDisconnected(context.FUsername);
+  if (const platform::TTlsSession* tls = context.Connection().Tls()) TlsSessions.Ended(tls->ResumeTag());
   TIdCmdTCPServer::DoDisconnect(AContext);
 }
 
@@ -75,7 +76,7 @@ int ElapsedMs(Clock::time_point ASince) {
 }
 
 // The login limit still left to a session that has not logged in; negative when none applies.
-int LoginTimeLeftMs(const TIdFTPServerContext& AContext, int ALoginTimeout) {
+int TimeLeftToLogInMs(const TIdFTPServerContext& AContext, int ALoginTimeout) {
   if (ALoginTimeout <= 0 || AContext.FAuthenticated) return -1;
   return std::max(ALoginTimeout * 1000 - ElapsedMs(AContext.FLoginWaitSince), 0);
 }
@@ -86,10 +87,14 @@ void WriteReply(TIdTCPConnection& AConnection, int ACode, const std::string& ATe
 
 }  // namespace
 
+int TIdFTPServer::LoginTimeLeftMs(const TIdFTPServerContext& AContext) const {
+  return TimeLeftToLogInMs(AContext, LoginTimeout.load());
+}
+
 int TIdFTPServer::CommandWaitLimit(TIdContext& AContext) {
   const auto& context = static_cast<TIdFTPServerContext&>(AContext);
   const int idle = IdleTimeout.load();
-  const int login = LoginTimeLeftMs(context, LoginTimeout.load());
+  const int login = TimeLeftToLogInMs(context, LoginTimeout.load());
   if (idle <= 0) return login;
   return login < 0 ? idle * 1000 : std::min(idle * 1000, login);
 }
@@ -100,7 +105,7 @@ void TIdFTPServer::DoCommandTimeout(TIdContext& AContext) {
   const int idle = IdleTimeout.load();
   // The wait may end a little before the login limit as measured here: without an idle limit it
   // was the login limit that passed, and with one, the login limit when it is all but over.
-  const int loginLeft = LoginTimeLeftMs(context, login);
+  const int loginLeft = TimeLeftToLogInMs(context, login);
   const bool loginExpired = loginLeft >= 0 && (idle <= 0 || loginLeft <= TimeoutSlackMs);
   WriteReply(AContext.Connection(), 421,
              loginExpired ? Format(RSFTPLoginTimeout, login) : Format(RSFTPIdleTimeout, idle));
@@ -109,11 +114,30 @@ void TIdFTPServer::DoCommandTimeout(TIdContext& AContext) {
 bool TIdFTPServer::AddressRefused(const platform::TSocketAddress& APeer) { return LoginBan.Banned(APeer.IP); }
 
 void TIdFTPServer::DoAddressRefused(TIdTCPConnection& AConnection) {
+  NoteRefusal(AConnection, TIdConnectRefusal::Banned);
   WriteReply(AConnection, 421, std::string(RSFTPAddressBanned));
 }
 
 void TIdFTPServer::DoMaxPerAddressExceeded(TIdTCPConnection& AConnection) {
+  NoteRefusal(AConnection, TIdConnectRefusal::AddressLimit);
   WriteReply(AConnection, 421, std::string(RSFTPTooManyFromAddress));
+}
+
+void TIdFTPServer::DoMaxConnectionsExceeded(TIdTCPConnection& AConnection) {
+  NoteRefusal(AConnection, TIdConnectRefusal::UserLimit);
+  TIdCmdTCPServer::DoMaxConnectionsExceeded(AConnection);
+}
+
+// Refusals are noted before the reply goes out: the reply may fail on a client that has gone.
+void TIdFTPServer::NoteRefusal(const TIdTCPConnection& AConnection, TIdConnectRefusal AReason) {
+  if (!OnConnectionRefused) return;
+  const std::string& address = AConnection.PeerAddress().IP;
+  int heldBack = 0;
+  if (!FRefusalNotes.Allow(address, heldBack)) return;
+  try {
+    OnConnectionRefused(address, AReason, heldBack);
+  } catch (const std::exception&) {
+  }
 }
 
 bool TIdFTPServer::Admits(TIdCommand& ACommand) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "ftp/server/AddressThrottle.h"
 #include "ftp/server/CmdTCPServer.h"
 #include "ftp/server/FTPContext.h"
 #include "ftp/server/LoginBan.h"
 #include "ftp/server/SecurityOptions.h"
+#include "ftp/server/TlsSessionOwners.h"
 #include "ftp/server/TlsSettings.h"
 #include "ftp/server/UserManager.h"
 #include "platform/DateTime.h"
@@ -27,6 +29,9 @@ class TIdCompressorZLib;
 enum TIdFTPDirFormat { ftpdfDOS, ftpdfUnix, ftpdfEPLF, ftpdfCustom, ftpdfOSDependent };
 enum TIdFTPPathProcessing { ftppDOS, ftppUnix, ftpOSDependent, ftppCustom };
 
+/// Why a connection was refused before its greeting.
+enum class TIdConnectRefusal { UserLimit, AddressLimit, Banned };
+
 /// The FTP protocol engine. The owner configures it, binds the file events it serves and sets
 /// Active; events left unbound make the commands that need them answer as "not implemented".
 class TIdFTPServer : public TIdCmdTCPServer {
@@ -41,7 +46,8 @@ class TIdFTPServer : public TIdCmdTCPServer {
   using TOnRetrieveFileEvent =
       std::function<void(TIdFTPServerContext&, const std::string& AFileName, TStreamPtr& VStream)>;
   /// AAppend is set for APPE. AResume is set when a restart offset is in force for STOR or STOU:
-  /// the existing file is then kept (and created when missing) instead of being emptied.
+  /// the existing file is then opened as it is, neither emptied nor created (the engine refuses the
+  /// upload with 554 when the file is shorter than the offset).
   using TOnStoreFileEvent = std::function<void(TIdFTPServerContext&, const std::string& AFileName, bool AAppend,
                                                bool AResume, TStreamPtr& VStream)>;
   using TOnFileEvent = std::function<void(TIdFTPServerContext&, const std::string& APathName)>;
@@ -59,7 +65,10 @@ class TIdFTPServer : public TIdCmdTCPServer {
   using TOnPASVReplyEvent =
       std::function<void(TIdFTPServerContext&, std::string& VIP, uint16_t& VPort, platform::TIPVersion AIPVersion)>;
   using TOnAddressBannedEvent = std::function<void(const std::string& AIP, int AFailures, int AMinutes)>;
+  using TOnConnectionRefusedEvent =
+      std::function<void(const std::string& AIP, TIdConnectRefusal AReason, int AHeldBack)>;
   using TOnStatEvent = std::function<void(TIdFTPServerContext&, std::vector<std::string>& AStatusInfo)>;
+  using TOnAfterUserLoginEvent = std::function<void(TIdFTPServerContext&)>;
 
   TIdFTPServer();
   ~TIdFTPServer() override;
@@ -86,10 +95,17 @@ class TIdFTPServer : public TIdCmdTCPServer {
   std::atomic<bool> PASVRandomPorts{false};
   /// Seconds a logged-in session may stay without a command before it gets 421; 0 = no limit.
   std::atomic<int> IdleTimeout{0};
-  /// Seconds a session may take to log in before it gets 421; 0 = no limit.
+  /// Seconds a session may take to log in before it gets 421; 0 = no limit. A TLS handshake on the
+  /// control connection before the login counts against it.
   std::atomic<int> LoginTimeout{0};
+  /// Seconds a data connection may move no byte before its transfer ends with 426 and the session
+  /// is closed; 0 = no limit.
+  std::atomic<int> StallTimeout{0};
   /// Addresses that guessed passwords too often, refused when they connect.
   TIdLoginBan LoginBan;
+  /// The owners of the control connections' TLS sessions, for data connections that resume the
+  /// session of another control connection of the same login.
+  TIdTlsSessionOwners TlsSessions;
   TIdFTPDirFormat DirFormat = ftpdfUnix;
   TIdFTPPathProcessing PathProcessing = ftpOSDependent;
   std::string EndOfHelpLine;
@@ -117,7 +133,13 @@ class TIdFTPServer : public TIdCmdTCPServer {
   TOnPASVReplyEvent OnPASVReply;
   /// An address has just been banned; raised on the session thread of its last wrong password.
   TOnAddressBannedEvent OnAddressBanned;
+  /// A connection was refused before its greeting; raised on the listener thread, at most once a
+  /// minute for one address, with the number of refusals of it held back since the last time.
+  TOnConnectionRefusedEvent OnConnectionRefused;
   TOnStatEvent OnStat;
+  /// A session has just logged in (with the account or anonymously), before its 230 reply is sent;
+  /// raised on the session's thread.
+  TOnAfterUserLoginEvent OnAfterUserLogin;
 
   /// Explicit TLS; safe to change while sessions run (each new session takes a copy).
   void SetTLS(TIdTLSSettings ASettings);
@@ -128,6 +150,10 @@ class TIdFTPServer : public TIdCmdTCPServer {
   const TIdCommandHandlers& DataChannelCommands() const { return FDataChannelCommands; }
 
   bool Admits(TIdCommand& ACommand) override;
+
+  /// The milliseconds left of the login time-out to a session that has not logged in; negative
+  /// when none applies (no time-out, or logged in).
+  int LoginTimeLeftMs(const TIdFTPServerContext& AContext) const;
 
  protected:
   void Startup() override;
@@ -142,8 +168,12 @@ class TIdFTPServer : public TIdCmdTCPServer {
   bool AddressRefused(const platform::TSocketAddress& APeer) override;
   void DoAddressRefused(TIdTCPConnection& AConnection) override;
   void DoMaxPerAddressExceeded(TIdTCPConnection& AConnection) override;
+  void DoMaxConnectionsExceeded(TIdTCPConnection& AConnection) override;
 
  private:
+  void NoteRefusal(const TIdTCPConnection& AConnection, TIdConnectRefusal AReason);
+
+  TIdAddressThrottle FRefusalNotes;
   TIdCommandHandlers FSITECommands, FOPTSCommands, FDataChannelCommands;
   mutable std::mutex FTLSLock;  // guards FTLS between the owner's changes and new sessions
   TIdTLSSettings FTLS;

@@ -1,6 +1,7 @@
 #include "ftp/server/Intercept.h"
 
 #include "ftp/server/Connection.h"
+#include "ftp/server/PasswordMask.h"
 #include "ftp/server/TextEncoding.h"
 
 namespace kobix::ftp {
@@ -18,7 +19,8 @@ class TIdServerInterceptLogFileConnection : public TIdConnectionIntercept {
 
   void Connected() override { Log("Stat ", "Connected."); }
   void Disconnected() override { Log("Stat ", "Disconnected."); }
-  void Received(std::string_view ABytes) override { Log("Recv ", ": " + TraceText(ABytes)); }
+  // Passwords never reach a log, the window's or the daemon's, over TLS or not.
+  void Received(std::string_view ABytes) override { Log("Recv ", ": " + TraceText(FPasswords.Mask(ABytes))); }
   void Sent(std::string_view ABytes) override { Log("Sent ", ": " + TraceText(ABytes)); }
 
  private:
@@ -35,6 +37,7 @@ class TIdServerInterceptLogFileConnection : public TIdConnectionIntercept {
 
   TIdServerInterceptLogEvent& FServer;
   const std::string FLabel;
+  TIdPasswordMask FPasswords;
 };
 
 }  // namespace

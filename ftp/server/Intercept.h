@@ -29,7 +29,7 @@ class TIdServerIntercept {
 
 /// The trace capture: turns each connection's traffic into one text line per socket read or write
 /// ("127.0.0.1:50123 Recv : USER bob" and so on) and hands the lines, one at a time under its lock,
-/// to its log-string event.
+/// to its log-string event. The argument of a received PASS line is traced as "****".
 class TIdServerInterceptLogEvent : public TIdServerIntercept {
  public:
   using TLogStringEvent = std::function<void(const std::string& AText)>;

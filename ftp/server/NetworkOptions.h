@@ -5,9 +5,10 @@
 
 namespace kobix::ftp {
 
-/// The server's network and limit switches, each off in a new value, which keeps the server as it
-/// has always been: passive ports counted down from the top of 20 to 65535, the local address
-/// announced, IPv4 only, no time-outs, no per-address limit, no ban.
+/// The server's network and limit switches. The limits are off in a new value (no time-outs, no
+/// per-address limit, no ban, exclusive reads); the settings give a first start its own values
+/// for them. Passive ports are counted down from the top of 20 to 65535 and the local address is
+/// announced; IPv4 only; the host's longest listen queue; 421 for a connection past the user limit.
 struct TNetworkOptions {
   /// The passive port range; 0 at either end: no range of the user's.
   uint16_t PassivePortMin = 0;
@@ -23,6 +24,8 @@ struct TNetworkOptions {
   int IdleTimeout = 0;
   /// Seconds a connection may take to log in; 0 = no limit.
   int LoginTimeout = 0;
+  /// Seconds a data connection may move no byte before the transfer and its session end; 0 = no limit.
+  int StallTimeout = 0;
   /// At most this many sessions from one address; 0 = no limit.
   int MaxPerAddress = 0;
   /// After this many wrong passwords from one address within BanMinutes, the address is refused for
@@ -32,6 +35,12 @@ struct TNetworkOptions {
   /// Downloads of one file may run at the same time; an upload, a delete or a rename of it still
   /// waits until no one has it open. It holds for the whole process.
   bool SharedReads = false;
+  /// Connections the host may hold waiting to be accepted; 0: the host's maximum (takes effect at
+  /// the next start).
+  int ListenBacklog = 0;
+  /// The code of the reply to a connection past the user limit: 421, or the 300 some old setups
+  /// expect (any other value counts as 421).
+  int UserLimitReplyCode = 421;
 
   bool PassiveRange() const { return PassivePortMin != 0 && PassivePortMax != 0; }
   bool operator==(const TNetworkOptions&) const = default;

@@ -32,6 +32,7 @@ inline constexpr std::string_view RSFTPServiceReady = "Service ready for new use
 inline constexpr std::string_view RSFTPGoodbye = "Goodbye.";
 inline constexpr std::string_view RSFTPIdleTimeout = "No command for %d seconds; closing control connection.";
 inline constexpr std::string_view RSFTPLoginTimeout = "Not logged in within %d seconds; closing control connection.";
+inline constexpr std::string_view RSFTPTooManyConnections = "Too many connections. Try again later.";
 inline constexpr std::string_view RSFTPTooManyFromAddress = "Too many connections from your address. Try again later.";
 inline constexpr std::string_view RSFTPAddressBanned = "Too many failed logins from your address. Try again later.";
 
@@ -39,6 +40,7 @@ inline constexpr std::string_view RSFTPAddressBanned = "Too many failed logins f
 inline constexpr std::string_view RSFTPCantOpenDataConn = "Can't open data connection.";
 inline constexpr std::string_view RSFTPDataConnClosedAbnormally = "Data connection closed abnormally.";
 inline constexpr std::string_view RSFTPDataConnClosed = "Closing data connection.";
+inline constexpr std::string_view RSFTPTransferStalled = "No data moved for %d seconds; closing control connection.";
 inline constexpr std::string_view RSFTPFileStatusOkay = "File status okay; about to open data connection.";
 inline constexpr std::string_view RSFTPDataPortSameIP =
     "Data port can only be used by the same IP address used by the control connection.";
@@ -96,6 +98,7 @@ inline constexpr std::string_view RSFTPTypeSet = "Type set to %s.";
 inline constexpr std::string_view RSFTPStructureSet = "Structure set to %s.";
 inline constexpr std::string_view RSFTPModeSet = "Mode set to %s.";
 inline constexpr std::string_view RSFTPModeNotImplemented = "Unimplemented mode.";
+inline constexpr std::string_view RSFTPInvalidRestOffset = "Requested action not taken: invalid REST parameter.";
 
 // TLS (AUTH, PBSZ, PROT, CCC and protected data connections)
 inline constexpr std::string_view RSFTPAuthOk = "AUTH command OK; starting TLS connection.";

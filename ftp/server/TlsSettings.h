@@ -22,6 +22,10 @@ struct TIdTLSSettings {
   /// connection's. Off: a data connection that does not resume it is refused (which keeps anyone
   /// else from taking over a transfer); on for clients that cannot resume, such as Python's ftplib.
   bool AllowFreshDataSessions = false;
+  /// A data connection must resume its own control connection's session. Off, it may also resume
+  /// the session of another control connection of the same login from the same client address:
+  /// clients such as rclone keep one session cache for all their connections.
+  bool StrictDataSessions = false;
 
   bool Offered() const { return Context && (UseTLS == utUseExplicitTLS || UseTLS == utUseRequireTLS); }
   bool Required() const { return Offered() && UseTLS == utUseRequireTLS; }

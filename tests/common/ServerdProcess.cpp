@@ -18,6 +18,8 @@ const std::string ListeningPrefix = "Listening on 0.0.0.0:";
 
 }  // namespace
 
+const char* ServerdPath() { return KOBIX_SERVERD_PATH; }
+
 TDaemonRun::TDaemonRun(std::vector<std::string> AArguments, const std::vector<std::string>& AEnvironment) {
   int out[2], err[2];
   if (pipe2(out, O_CLOEXEC) != 0) throw std::runtime_error("pipe");

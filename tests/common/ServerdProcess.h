@@ -14,6 +14,9 @@
 
 namespace kobix::test {
 
+/// Where the kobix-serverd under test is.
+const char* ServerdPath();
+
 /// One run of kobix-serverd with both output streams captured. A thread of its own drains them
 /// all the time, so a server that prints every command never blocks on a full pipe. Every read
 /// and wait is bounded; a run still going at the end is stopped by its pid (SIGTERM, then SIGKILL

@@ -31,10 +31,12 @@ inline SSL_CTX* TestClientTlsContext() {
   return context;
 }
 
-/// A client TLS handshake on a connected socket, resuming ASession when given; throws on failure.
-inline TSslPtr ClientHandshake(int AHandle, SSL_SESSION* ASession) {
+/// A client TLS handshake on a connected socket, resuming ASession when given, with TLS up to
+/// AMaxVersion (0: the newest); throws on failure.
+inline TSslPtr ClientHandshake(int AHandle, SSL_SESSION* ASession, int AMaxVersion = 0) {
   TSslPtr ssl(SSL_new(TestClientTlsContext()), SSL_free);
   SSL_set_fd(ssl.get(), AHandle);
+  if (AMaxVersion != 0) SSL_set_max_proto_version(ssl.get(), AMaxVersion);
   if (ASession) SSL_set_session(ssl.get(), ASession);
   if (SSL_connect(ssl.get()) != 1) {
     ERR_clear_error();
@@ -46,7 +48,8 @@ inline TSslPtr ClientHandshake(int AHandle, SSL_SESSION* ASession) {
 /// One connection that is plain until StartTls.
 class TTlsTestStream {
  public:
-  explicit TTlsTestStream(platform::TSocket ASocket) : FSocket(std::move(ASocket)) {}
+  explicit TTlsTestStream(platform::TSocket ASocket, int AMaxVersion = 0)
+      : FSocket(std::move(ASocket)), FMaxVersion(AMaxVersion) {}
   // OpenSSL stops offering a session once a connection that used it is freed without its closing
   // message; marking the connection as shut down keeps the control's session usable for the next
   // data connection, as real clients keep it, while the socket still closes as abruptly as a test
@@ -57,7 +60,7 @@ class TTlsTestStream {
   TTlsTestStream(const TTlsTestStream&) = delete;
   TTlsTestStream& operator=(const TTlsTestStream&) = delete;
 
-  void StartTls(SSL_SESSION* AResume) { FSSL = ClientHandshake(FSocket.Handle(), AResume); }
+  void StartTls(SSL_SESSION* AResume) { FSSL = ClientHandshake(FSocket.Handle(), AResume, FMaxVersion); }
   /// The server side of the handshake, for a peer that starts it as the client, sending ATickets
   /// session tickets after it; throws on failure.
   void AcceptTls(SSL_CTX* AServerContext, int ATickets = 0) {
@@ -138,14 +141,21 @@ class TTlsTestStream {
 
  private:
   platform::TSocket FSocket;
+  int FMaxVersion;
   TSslPtr FSSL{nullptr, SSL_free};
 };
 
 /// The control connection of an FTPS client.
 class TTlsFtpClient {
  public:
-  explicit TTlsFtpClient(uint16_t APort)
-      : FControl(platform::TSocket::Connect({}, false, {"127.0.0.1", APort, platform::TIPVersion::IPv4}, nullptr)) {
+  /// Connects from AFrom (any local address when empty); every TLS handshake of the client offers
+  /// TLS up to AMaxVersion (0: the newest).
+  explicit TTlsFtpClient(uint16_t APort, const std::string& AFrom = {}, int AMaxVersion = 0)
+      : FFrom(AFrom),
+        FMaxVersion(AMaxVersion),
+        FControl(platform::TSocket::Connect({AFrom, 0}, !AFrom.empty(),
+                                            {"127.0.0.1", APort, platform::TIPVersion::IPv4}, nullptr),
+                 AMaxVersion) {
     ReadReply();  // the greeting
   }
 
@@ -187,7 +197,9 @@ class TTlsFtpClient {
     const std::string text = reply.Text();
     if (!std::regex_search(text, match, std::regex(R"(\|\|\|(\d+)\|)"))) throw std::runtime_error(text);
     return std::make_unique<TTlsTestStream>(
-        platform::TSocket::Connect({}, false, {"127.0.0.1", static_cast<uint16_t>(std::stoi(match[1]))}, nullptr));
+        platform::TSocket::Connect({FFrom, 0}, !FFrom.empty(),
+                                   {"127.0.0.1", static_cast<uint16_t>(std::stoi(match[1]))}, nullptr),
+        FMaxVersion);
   }
 
   /// CPSV (a PASV reply), then a data connection to the port it names (still plain).
@@ -230,6 +242,8 @@ class TTlsFtpClient {
     }
   }
 
+  std::string FFrom;
+  int FMaxVersion;
   TTlsTestStream FControl;
   std::string FBuffer;
 };

@@ -27,13 +27,23 @@ void LogIn(TFtpTestClient& AClient, const std::string& AUser, const std::string&
 }
 
 // The start-up lines end with the read-only or read-write line; activity comes after them.
-void SkipStartUpLines(TDaemonRun& ARun) {
+// Returns the password a first start made and printed, or "" when none was made.
+std::string SkipStartUpLines(TDaemonRun& ARun) {
+  const std::regex made(R"(This first start made the password (\S+) for the account \S+ and stored it; .*)");
+  std::string password;
   for (int i = 0; i < 50; ++i) {
     const auto line = ARun.ReadLine();
-    ASSERT_TRUE(line.has_value()) << "start-up lines ended early";
-    if (line->rfind("Clients may", 0) == 0) return;
+    EXPECT_TRUE(line.has_value()) << "start-up lines ended early";
+    if (!line) return password;
+    std::smatch match;
+    if (std::regex_match(*line, match, made)) {
+      EXPECT_EQ(password, "") << "printed twice";
+      password = match[1];
+    }
+    if (line->rfind("Clients may", 0) == 0) return password;
   }
-  FAIL() << "no end of the start-up lines";
+  ADD_FAILURE() << "no end of the start-up lines";
+  return password;
 }
 
 class ServerdTest : public ::testing::Test {
@@ -257,8 +267,10 @@ TEST_F(ServerdTest, ADamagedSettingsFileIsKeptAndNamedAndTheDefaultsServe) {
     kept = kept ||
            FTree.ReadFile("config/KOBIXServer/" + entry.path().filename().string()) == "{\"keys\": {\"Software\": ";
   EXPECT_TRUE(kept);
+  const std::string password = SkipStartUpLines(run);  // the defaults make a password of their own
+  ASSERT_NE(password, "");
   TFtpTestClient client(port);
-  LogIn(client, "trelvox", "vorpalgrind");  // the default account
+  LogIn(client, "trelvox", password);  // the default account
 }
 
 TEST_F(ServerdTest, AStoredPortThatIsNoTcpPortIsRefusedUnlessOneIsGiven) {
@@ -416,13 +428,47 @@ TEST_F(ServerdTest, AnAliasRepeatedInOtherCaseIsWarnedAboutAndTheFirstWins) {
   EXPECT_EQ(client.Command("CWD /music/sub").Code, 250);
 }
 
+// A first start makes a password of its own, prints it once and keeps it; a stored password is
+// kept too, and the one every copy once started with still draws the warning.
+TEST_F(ServerdTest, AFirstStartMakesItsOwnPasswordAndShowsItOnce) {
+  const std::vector<std::string> store = {"XDG_CONFIG_HOME=" + FTree.Path("config")};
+  std::string made;
+  {
+    TDaemonRun first(WithFolder({"--port", "0", "--quiet"}), store);
+    const uint16_t port = first.ReadListeningPort();
+    ASSERT_NE(port, 0);
+    made = SkipStartUpLines(first);
+    EXPECT_TRUE(std::regex_match(made, std::regex("[a-zA-Z2-9]{14}"))) << made;
+    TFtpTestClient client(port);
+    LogIn(client, "trelvox", made);
+  }
+  EXPECT_EQ(FTree.ReadFile("config/KOBIXServer/settings.json").find(made), std::string::npos) << "stored encrypted";
+  TDaemonRun again(WithFolder({"--port", "0", "--quiet"}), store);
+  const uint16_t port = again.ReadListeningPort();
+  ASSERT_NE(port, 0);
+  EXPECT_EQ(SkipStartUpLines(again), "") << "shown once";
+  TFtpTestClient client(port);
+  LogIn(client, "trelvox", made);
+  EXPECT_EQ(again.Errors().find("warning: the account"), std::string::npos) << again.Errors();
+}
+
 TEST_F(ServerdTest, TheBuiltInPasswordDrawsAWarningUnlessAnonymousIsOn) {
   const std::string warning = "still has the password every copy of KOBIX Server starts with";
   const std::vector<std::string> store = {"XDG_CONFIG_HOME=" + FTree.Path("config")};
   {
+    // Stored by an earlier version, whose first start gave every copy this password.
+    TDaemonRun saver(WithFolder({"--port", "0", "--quiet", "--password-env", "PW", "--save"}),
+                     {"XDG_CONFIG_HOME=" + FTree.Path("config"), "PW=vorpalgrind"});
+    ASSERT_NE(saver.ReadListeningPort(), 0);
+  }
+  {
     TDaemonRun builtIn(WithFolder({"--port", "0", "--quiet"}), store);
-    ASSERT_NE(builtIn.ReadListeningPort(), 0);
+    const uint16_t port = builtIn.ReadListeningPort();
+    ASSERT_NE(port, 0);
     EXPECT_TRUE(builtIn.WaitForErrors("warning: the account trelvox " + warning)) << builtIn.Errors();
+    EXPECT_EQ(SkipStartUpLines(builtIn), "") << "a stored password is kept";
+    TFtpTestClient client(port);
+    LogIn(client, "trelvox", "vorpalgrind");
   }
   for (const auto& arguments :
        {std::vector<std::string>{"--anonymous"}, std::vector<std::string>{"--password-env", "PW"}}) {
@@ -481,7 +527,7 @@ TEST_F(ServerdTest, SighupReadsTheSettingsAgainUnderTheCommandLine) {
                  {"XDG_CONFIG_HOME=" + FTree.Path("config")});
   const uint16_t port = run.ReadListeningPort();
   ASSERT_NE(port, 0);
-  SkipStartUpLines(run);
+  const std::string password = SkipStartUpLines(run);  // made at this first start and stored
   TFtpTestClient running(port);
   LogIn(running, "anonymous", "me@example.org");
 
@@ -499,7 +545,7 @@ TEST_F(ServerdTest, SighupReadsTheSettingsAgainUnderTheCommandLine) {
   TFtpTestClient next(port);
   EXPECT_EQ(next.ReadReply().Text(), "from the command line");
   ASSERT_EQ(next.Command("USER second").Code, 331);
-  EXPECT_EQ(next.Command("PASS vorpalgrind").Code, 230) << "the account from the file read again";
+  EXPECT_EQ(next.Command("PASS " + password).Code, 230) << "the account from the file read again";
   run.Signal(SIGTERM);
   ASSERT_TRUE(run.WaitExit(ExitWaitMs));
   EXPECT_EQ(run.ExitStatus(), 0);

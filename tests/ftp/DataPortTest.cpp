@@ -59,18 +59,26 @@ INSTANTIATE_TEST_SUITE_P(
                   "504 Data port can only be used by the same IP address used by the control connection."},
         TPortCase{"PortAbove65535", "PORT 127,0,0,1,256,0", "501 Error in parameters to PORT"},
         TPortCase{"PortFarAbove65535", "PORT 127,0,0,1,1000,1000", "501 Error in parameters to PORT"},
-        TPortCase{"PortNotANumber", "PORT 127,0,0,1,x,1", "500 'x' is not a valid integer value"},
-        TPortCase{"PortMissingFields", "PORT 127,0,0,1", "500 '' is not a valid integer value"},
+        // Malformed addresses and port 0 are refused before anything could be armed.
+        TPortCase{"PortNotANumber", "PORT 127,0,0,1,x,1", "501 Error in parameters to PORT"},
+        TPortCase{"PortMissingFields", "PORT 127,0,0,1", "501 Error in parameters to PORT"},
+        TPortCase{"PortExtraField", "PORT 127,0,0,1,4,1,9", "501 Error in parameters to PORT"},
+        TPortCase{"PortAddressByteAbove255", "PORT 127,0,0,256,4,1", "501 Error in parameters to PORT"},
+        TPortCase{"PortNegativeByte", "PORT 127,0,0,1,-1,4", "501 Error in parameters to PORT"},
+        TPortCase{"PortZero", "PORT 127,0,0,1,0,0", "501 Error in parameters to PORT"},
         TPortCase{"EprtAccepted", "EPRT |1|127.0.0.1|5000|", "200 EPRT Command successful."},
         TPortCase{"EprtOtherDelimiter", "EPRT !1!127.0.0.1!5000!", "200 EPRT Command successful."},
         TPortCase{"EprtIPv6OnIPv4", "EPRT |2|::1|5000|", IPv6Mismatch},
         TPortCase{"EprtUnknownProtocol", "EPRT |3|x|5000|", "522 Network protocol mismatch, use (1)"},
-        TPortCase{"EprtPortZero", "EPRT |1|127.0.0.1|0|", "500 Invalid port number"},
-        TPortCase{"EprtPortNotANumber", "EPRT |1|127.0.0.1|x|", "500 Invalid port number"},
+        TPortCase{"EprtPortZero", "EPRT |1|127.0.0.1|0|", "501 Invalid port number"},
+        TPortCase{"EprtPortNotANumber", "EPRT |1|127.0.0.1|x|", "501 Invalid port number"},
         TPortCase{"EprtAbove65535", "EPRT |1|127.0.0.1|70000|", "501 Error in parameters to EPRT"},
         TPortCase{"EprtReserved", "EPRT |1|127.0.0.1|1024|",
                   "504 PORT/EPRT Command disabled for reserved port range (1-1024)."},
-        TPortCase{"EprtNoAddress", "EPRT |1||5000|", "500 Invalid IP Address"},
+        TPortCase{"EprtNoAddress", "EPRT |1||5000|", "501 Invalid IP Address"},
+        TPortCase{"EprtShortAddress", "EPRT |1|127.0.0|5000|", "501 Invalid IP Address"},
+        TPortCase{"EprtHostName", "EPRT |1|localhost|5000|", "501 Invalid IP Address"},
+        TPortCase{"EprtMalformedAddressInReservedRange", "EPRT |1|1.2.3|21|", "501 Invalid IP Address"},
         TPortCase{"EprtOtherHost", "EPRT |1|10.0.0.1|5000|",
                   "504 Data port can only be used by the same IP address used by the control connection."},
         TPortCase{"EprtNoParameter", "EPRT", "501 Invalid number of arguments EPRT"},
@@ -173,6 +181,22 @@ TEST_F(DataPortEngine, RefusedPortLeaves425UntilANewSetup) {
   EXPECT_EQ(client->Command("RETR /f.txt").Code, 150);
   EXPECT_EQ(ReadAll(data), "file body");
   EXPECT_EQ(client->ReadReply().Code, 226);
+}
+
+// Without the same-address rule nothing else stood between a malformed PORT or EPRT and an armed
+// channel: port 0 and broken addresses are refused all the same, and nothing is armed.
+TEST(DataPortRules, MalformedActiveSetupsArmNothingWithoutTheSameAddressRule) {
+  TTransferEngine engine;
+  engine.Tree.WriteFile("f.txt", "file body");
+  engine.Server().FTPSecurityOptions.RequirePORTFromSameIP = false;
+  engine.Start();
+  auto client = engine.LoggedIn();
+  for (const char* line :
+       {"PORT 10,0,0,1,0,0", "PORT 10,0,0,1,4", "PORT 10,0,0,1,4,1,5", "EPRT |1|10.0.0.1|0|", "EPRT |1|10.0.0|5000|"}) {
+    ASSERT_EQ(client->Command("PASV").Code, 227);
+    EXPECT_EQ(client->Command(line).Code, 501) << line;
+    EXPECT_EQ(client->Command("RETR /f.txt").Lines[0], "425 Can't open data connection.") << line;
+  }
 }
 
 TEST_F(DataPortEngine, SetupCommandsNeedALogin) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 
 namespace kobix::test {
 namespace {
@@ -103,6 +104,27 @@ TEST(LoginEncodingTest, KoreanAccountLogsInInUTF8UntilOptsUtf8Off) {
   EXPECT_EQ(client.Command("USER " + name).Code, 331);
   EXPECT_EQ(client.Command("PASS " + password).Lines.back(), "530 Not logged in.");
   server.SetActive(false);
+}
+
+// The owner hears of each login that succeeds, with the session's user name, before its 230.
+TEST(AfterUserLoginTest, RaisedOncePerSuccessfulLogin) {
+  TEngineFixture engine;
+  engine.Server().AllowAnonymousLogin = true;
+  engine.Server().FTPSecurityOptions.InvalidPassDelay = 20;
+  std::mutex lock;
+  std::vector<std::string> logins;
+  engine.Server().OnAfterUserLogin = [&](ftp::TIdFTPServerContext& AContext) {
+    std::lock_guard guard(lock);
+    logins.push_back(AContext.FUsername + (AContext.FAuthenticated ? "" : " (not yet logged in)"));
+  };
+  engine.Start();
+  auto client = engine.Connect();
+  const std::vector<std::pair<std::string, int>> steps = {
+      {"USER user", 331},  {"PASS wrong", 530}, {"PASS secret", 230},         {"USER anonymous", 331},
+      {"PASS plain", 530}, {"USER ftp", 331},   {"PASS me@example.org", 230}, {"REIN", 220}};
+  for (const auto& [line, code] : steps) EXPECT_EQ(client->Command(line).Code, code) << line;
+  std::lock_guard guard(lock);
+  EXPECT_EQ(logins, (std::vector<std::string>{"user", "ftp"}));
 }
 
 TEST(LoginLimitTest, ThirdWrongPasswordClosesTheConnection) {

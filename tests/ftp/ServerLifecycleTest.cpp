@@ -32,6 +32,13 @@ TEST(ConnectionLimitTest, ClientOverTheLimitIsRefusedUntilOneLeaves) {
   auto a = engine.Connect(), b = engine.Connect(), c = engine.Connect();
   {
     TFtpTestClient refused(engine.Port());
+    EXPECT_EQ(refused.ReadReply().Lines, std::vector<std::string>{"421 Too many connections. Try again later."});
+    EXPECT_TRUE(refused.ClosedByServer());
+  }
+  {
+    // The reply of old, for the setups that expect it.
+    engine.Server().MaxConnectionReplyCode = 300;
+    TFtpTestClient refused(engine.Port());
     EXPECT_EQ(refused.ReadReply().Lines, std::vector<std::string>{"300 Too many connections. Try again later."});
     EXPECT_TRUE(refused.ClosedByServer());
   }

@@ -103,11 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(RestartOffset, ThatCannotBeTakenServesOneUploadOnly) {
   TTransferEngine engine;
+  engine.Tree.WriteFile("far.bin", "old");
   engine.Start();
   auto client = engine.LoggedIn();
   ASSERT_EQ(client->Command("REST 9223372036854775000").Code, 350);
   ASSERT_EQ(client->Command("PASV").Code, 227);
-  EXPECT_EQ(client->Command("STOR /far.bin").Code, 550);
+  EXPECT_EQ(client->Command("STOR /far.bin").Lines,
+            std::vector<std::string>{"554 Requested action not taken: invalid REST parameter."});
+  EXPECT_EQ(engine.Tree.ReadFile("far.bin"), "old");
   platform::TSocket data = OpenPassive(*client);
   ASSERT_EQ(client->Command("STOR /far.bin").Code, 150);
   data.SendAll("near", 4);

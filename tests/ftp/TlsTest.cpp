@@ -33,21 +33,26 @@ std::shared_ptr<platform::TTlsContext> TestTlsContext() {
 
 class TlsEngine : public ::testing::Test {
  protected:
-  void StartWith(ftp::TIdUseTLS AMode, bool AClearAnonymous = false, bool AAllowFreshDataSessions = false) {
-    Engine.Server().SetTLS({AMode, TestTlsContext(), AClearAnonymous, AAllowFreshDataSessions});
+  void StartWith(ftp::TIdUseTLS AMode, bool AClearAnonymous = false, bool AAllowFreshDataSessions = false,
+                 bool AStrictDataSessions = false) {
+    Engine.Server().SetTLS({AMode, TestTlsContext(), AClearAnonymous, AAllowFreshDataSessions, AStrictDataSessions});
     Engine.Server().AllowAnonymousLogin = true;
     Engine.Tree.WriteFile("f.bin", Payload);
     Engine.Start();
   }
-  std::unique_ptr<TTlsFtpClient> Client() { return std::make_unique<TTlsFtpClient>(Engine.Server().BoundPort()); }
-  // AUTH TLS, PBSZ 0, PROT P and a login, each answered as expected.
-  std::unique_ptr<TTlsFtpClient> ProtectedSession() {
-    auto client = Client();
+  std::unique_ptr<TTlsFtpClient> Client(const std::string& AFrom = {}, int AMaxVersion = 0) {
+    return std::make_unique<TTlsFtpClient>(Engine.Server().BoundPort(), AFrom, AMaxVersion);
+  }
+  // AUTH TLS, PBSZ 0, PROT P and a login (the account "user" unless told otherwise), each answered
+  // as expected.
+  std::unique_ptr<TTlsFtpClient> ProtectedSession(const std::string& AUser = "user", const std::string& AFrom = {},
+                                                  int AMaxVersion = 0) {
+    auto client = Client(AFrom, AMaxVersion);
     EXPECT_EQ(client->Auth().Code, 234);
     EXPECT_EQ(client->Command("PBSZ 0").Code, 200);
     EXPECT_EQ(client->Command("PROT P").Code, 200);
-    EXPECT_EQ(client->Command("USER user").Code, 331);
-    EXPECT_EQ(client->Command("PASS secret").Code, 230);
+    EXPECT_EQ(client->Command("USER " + AUser).Code, 331);
+    EXPECT_EQ(client->Command(AUser == "anonymous" ? "PASS me@home" : "PASS secret").Code, 230);
     return client;
   }
 
@@ -197,6 +202,19 @@ TEST_F(TlsEngine, ClearTextSentBehindAuthIsDropped) {
   EXPECT_EQ(client->Command("PASS secret").Lines.back(), "503 Login with USER first.");
 }
 
+// A client that stalls in the handshake after AUTH holds its slot no longer than one that never
+// logs in: the handshake counts against the login time-out.
+TEST_F(TlsEngine, AStalledHandshakeCountsAgainstTheLoginTimeOut) {
+  Engine.Server().LoginTimeout = 1;
+  StartWith(ftp::utUseExplicitTLS);
+  auto client = Client();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client->Command("AUTH TLS").Code, 234);  // and no ClientHello follows
+  EXPECT_TRUE(client->ClosedByServer());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5)) << "the 30 s of a handshake";
+  EXPECT_TRUE(WaitForSessions(Engine.Server(), 0));
+}
+
 TEST_F(TlsEngine, BrokenHandshakeEndsTheSession) {
   StartWith(ftp::utUseExplicitTLS);
   auto client = Client();
@@ -301,9 +319,10 @@ TEST_F(TlsEngine, UploadsClosedWithoutReadingArriveWhole) {
   }
 }
 
-// A data connection must resume the control connection's own session: a fresh handshake, or one
-// that resumes another client's session, is refused and gets nothing, unless fresh sessions are
-// allowed (for clients that cannot resume).
+// A data connection must resume the session of its own control connection (or of another control
+// connection of its login, see below): a fresh handshake, or one that resumes another client's
+// session, is refused and gets nothing, unless fresh sessions are allowed (for clients that cannot
+// resume).
 struct TForeignSession {
   std::string Name;
   bool FromOtherClient;  // resume another session of this server; otherwise none at all
@@ -316,7 +335,7 @@ class DataSessionCheck : public TlsEngine, public ::testing::WithParamInterface<
 TEST_P(DataSessionCheck, ADataConnectionWithoutTheControlSessionIsRefusedUnlessAllowed) {
   StartWith(ftp::utUseExplicitTLS, false, GetParam().FreshAllowed);
   auto victim = ProtectedSession();
-  auto other = ProtectedSession();
+  auto other = ProtectedSession("anonymous");   // another login
   EXPECT_EQ(other->Command("NOOP").Code, 200);  // its session (tickets included) is in hand
   auto data = victim->OpenPassive();
   EXPECT_EQ(victim->Command("RETR /f.bin").Code, 150);
@@ -349,6 +368,91 @@ INSTANTIATE_TEST_SUITE_P(Table, DataSessionCheck,
                                            TForeignSession{"FreshHandshakeAllowed", false, true},
                                            TForeignSession{"OtherClientsSessionAllowed", true, true}),
                          [](const auto& AInfo) { return AInfo.param.Name; });
+
+// Clients such as rclone keep one TLS session cache for all their connections, so a data
+// connection may present the session of a sibling control connection. It is taken when that
+// sibling is logged in to the same account from the same address; anyone else still gets 522.
+struct TSiblingCase {
+  std::string Name;
+  int MaxVersion;           // the TLS version the client offers at most
+  std::string SiblingUser;  // "user", like the victim, or another account
+  std::string SiblingFrom;  // the sibling's address
+  bool SiblingLoggedOut;    // REIN after its login
+  bool Strict;              // the server asks for the session's own
+  bool Taken;
+  friend std::ostream& operator<<(std::ostream& AOut, const TSiblingCase& ACase) { return AOut << ACase.Name; }
+};
+
+class SiblingSession : public TlsEngine, public ::testing::WithParamInterface<TSiblingCase> {};
+
+TEST_P(SiblingSession, IsTakenOnlyFromTheSameLogin) {
+  const TSiblingCase& row = GetParam();
+  StartWith(ftp::utUseExplicitTLS, false, false, row.Strict);
+  auto client = ProtectedSession("user", "127.0.0.1", row.MaxVersion);
+  auto sibling = ProtectedSession(row.SiblingUser, row.SiblingFrom, row.MaxVersion);
+  EXPECT_EQ(sibling->Command("NOOP").Code, 200);  // its session (tickets included) is in hand
+  if (row.SiblingLoggedOut) {
+    EXPECT_EQ(sibling->Command("REIN").Code, 220);
+  }
+  auto data = client->OpenPassive();
+  ASSERT_EQ(client->Command("RETR /f.bin").Code, 150);
+  std::string received;
+  try {
+    data->StartTls(sibling->Control().Session());
+    received = data->ReadAll();
+  } catch (const std::exception&) {
+  }
+  if (row.Taken) {
+    EXPECT_TRUE(data->Resumed());
+    EXPECT_TRUE(received == Payload);
+    EXPECT_EQ(client->ReadReply().Code, 226);
+  } else {
+    EXPECT_EQ(received, "");
+    EXPECT_EQ(client->ReadReply().Lines.back(),
+              "522 The data connection must resume the TLS session of the control connection.");
+  }
+  // Its own session still serves it.
+  auto own = client->OpenPassive();
+  ASSERT_EQ(client->Command("RETR /f.bin").Code, 150);
+  own->StartTls(client->Control().Session());
+  EXPECT_TRUE(own->ReadAll() == Payload);
+  EXPECT_EQ(client->ReadReply().Code, 226);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SiblingSession,
+    ::testing::Values(TSiblingCase{"SameLoginTls13", 0, "user", "127.0.0.1", false, false, true},
+                      TSiblingCase{"SameLoginTls12", TLS1_2_VERSION, "user", "127.0.0.1", false, false, true},
+                      TSiblingCase{"OtherAccount", 0, "anonymous", "127.0.0.1", false, false, false},
+                      TSiblingCase{"OtherAccountTls12", TLS1_2_VERSION, "anonymous", "127.0.0.1", false, false, false},
+                      TSiblingCase{"OtherAddress", 0, "user", "127.0.0.2", false, false, false},
+                      TSiblingCase{"SiblingLoggedOut", 0, "user", "127.0.0.1", true, false, false},
+                      TSiblingCase{"StrictTls13", 0, "user", "127.0.0.1", false, true, false},
+                      TSiblingCase{"StrictTls12", TLS1_2_VERSION, "user", "127.0.0.1", false, true, false}),
+    [](const auto& AInfo) { return AInfo.param.Name; });
+
+TEST(TlsSessionOwnersTest, SameLoginMeansOneAccountFromOneAddressAndStaysBounded) {
+  ftp::TIdTlsSessionOwners owners;
+  owners.Started("a", "10.0.0.1");
+  owners.Started("b", "10.0.0.1");
+  owners.Started("c", "10.0.0.2");
+  EXPECT_FALSE(owners.SameLogin("a", "b")) << "nobody logged in yet";
+  owners.LoggedIn("a", "user u");
+  owners.LoggedIn("b", "user u");
+  owners.LoggedIn("c", "user u");
+  EXPECT_TRUE(owners.SameLogin("a", "b"));
+  EXPECT_TRUE(owners.SameLogin("b", "a"));
+  EXPECT_FALSE(owners.SameLogin("a", "c")) << "another address";
+  EXPECT_FALSE(owners.SameLogin("a", "unknown"));
+  owners.LoggedIn("b", "anonymous");
+  EXPECT_FALSE(owners.SameLogin("a", "b")) << "another account";
+  owners.LoggedIn("b", "");
+  EXPECT_FALSE(owners.SameLogin("a", "b"));
+  owners.Started("a", "10.0.0.9");  // a tag used again starts afresh
+  EXPECT_FALSE(owners.SameLogin("a", "c"));
+  for (size_t i = 0; i < ftp::TIdTlsSessionOwners::MaxSessions * 2; ++i) owners.Started(std::to_string(i), "10.0.0.3");
+  EXPECT_LE(owners.Count(), ftp::TIdTlsSessionOwners::MaxSessions);
+}
 
 TEST_F(TlsEngine, PlainDataConnectionUnderProtPGetsNothing) {
   StartWith(ftp::utUseExplicitTLS);
@@ -425,6 +529,28 @@ TEST_P(StalledProtectedDownload, StatAndAborAreAnsweredWhileTheClientStopsReadin
   EXPECT_EQ(client->Command("NOOP").Code, 200);
 }
 
+// With the stalled-transfer time-out the same transfer ends by itself: 426 and the end of the
+// session, without waiting for the client to read what TLS still has to send.
+TEST_P(StalledProtectedDownload, EndsWith426WhenNothingMovesForTheTimeOut) {
+  Engine.Tree.WriteFile("long.bin", Pattern(LongFileSize, 3));
+  Engine.Server().OnListDirectory = LongListing();
+  Engine.Server().StallTimeout = 1;
+  StartWith(ftp::utUseExplicitTLS);
+  auto client = ProtectedSession();
+  EXPECT_EQ(client->Command(GetParam().Protected ? "PROT P" : "PROT C").Code, 200);
+  EXPECT_EQ(client->Command(GetParam().Mode).Code, 200);
+  auto data = client->OpenPassive();
+  ASSERT_EQ(client->Command(GetParam().Command).Code / 100, 1);
+  if (GetParam().Protected) data->StartTls(client->Control().Session());
+  ReadSome(*data, 1 << 20);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(client->ReadReply().Lines,
+            std::vector<std::string>{"426 No data moved for 1 seconds; closing control connection."});
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
+  EXPECT_TRUE(client->ClosedByServer());
+  EXPECT_TRUE(WaitForSessions(Engine.Server(), 0));
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, StalledProtectedDownload,
                          ::testing::Values(TStalledDownload{"Retrieve", true, "MODE S", "RETR /long.bin"},
                                            TStalledDownload{"RetrieveDeflated", true, "MODE Z", "RETR /long.bin"},
@@ -451,6 +577,20 @@ TEST_F(TlsEngine, StatAndAborAreAnsweredWhileAnUploadStopsInsideARecord) {
   EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
   EXPECT_EQ(client->ReadReply().Lines[0], "426 Data connection closed abnormally.");
   EXPECT_EQ(client->Command("NOOP").Code, 200);
+  EXPECT_EQ(Engine.Tree.ReadFile("half.bin"), "");
+}
+
+TEST_F(TlsEngine, AnUploadThatStopsInsideARecordEndsWithTheStallTimeOut) {
+  Engine.Server().StallTimeout = 1;
+  StartWith(ftp::utUseExplicitTLS);
+  auto client = ProtectedSession();
+  auto up = client->OpenPassive();
+  ASSERT_EQ(client->Command("STOR /half.bin").Code, 150);
+  up->StartTls(client->Control().Session());
+  up->SendPartOfRecords(std::string(10000, 'h'), 5000);
+  EXPECT_EQ(client->ReadReply().Lines,
+            std::vector<std::string>{"426 No data moved for 1 seconds; closing control connection."});
+  EXPECT_TRUE(client->ClosedByServer());
   EXPECT_EQ(Engine.Tree.ReadFile("half.bin"), "");
 }
 

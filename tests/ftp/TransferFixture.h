@@ -36,9 +36,8 @@ class TTransferEngine {
                                 ftp::TIdFTPServer::TStreamPtr& AStream) {
       ++StoreCalls;
       LastResume = AResume;
-      const auto mode = AAppend   ? platform::TFileOpenMode::fomAppend
-                        : AResume ? platform::TFileOpenMode::fomOpenOrCreate
-                                  : platform::TFileOpenMode::fomCreate;
+      // A resumed upload continues a file that is there, as in the service.
+      const auto mode = AAppend || AResume ? platform::TFileOpenMode::fomAppend : platform::TFileOpenMode::fomCreate;
       AStream = std::make_unique<platform::TFileStream>(Local(AName), mode);
     };
     server.OnFileExistCheck = [this](ftp::TIdFTPServerContext&, const std::string& AName, bool& AExists) {

@@ -138,7 +138,7 @@ TEST_P(RestartOffset, AppliesToTheNextRetrieveOnly) {
 INSTANTIATE_TEST_SUITE_P(Table, RestartOffset,
                          ::testing::Values(TRestCase{"Inside", "100", 100}, TRestCase{"AtEnd", "250", 250},
                                            TRestCase{"BeyondEnd", "300", 300}, TRestCase{"NotANumber", "x", 0},
-                                           TRestCase{"Negative", "-5", 0}, TRestCase{"Blanks", " 10 ", 10}),
+                                           TRestCase{"Blanks", " 10 ", 10}),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(TransferEngine, ResumedUploadKeepsTheBytesBeforeTheOffset) {
@@ -151,18 +151,46 @@ TEST_F(TransferEngine, ResumedUploadKeepsTheBytesBeforeTheOffset) {
   // Kept prefix, the new bytes at the offset, and the file ends after them.
   EXPECT_EQ(Engine->Tree.ReadFile("resume.bin"), original.substr(0, 400) + "NEW-BYTES");
 
-  client->Command("REST 3");
-  Store(*client, "STOR /missing-before.bin", "abc");  // resuming a missing file creates it
-  EXPECT_EQ(Engine->Tree.ReadFile("missing-before.bin"), std::string(3, '\0') + "abc");
+  client->Command("REST 409");  // the very end: the upload continues there
+  Store(*client, "STOR /resume.bin", "+");
+  EXPECT_EQ(Engine->Tree.ReadFile("resume.bin"), original.substr(0, 400) + "NEW-BYTES+");
 
   Store(*client, "STOR /resume.bin", "whole");
   EXPECT_FALSE(Engine->LastResume);
   EXPECT_EQ(Engine->Tree.ReadFile("resume.bin"), "whole");
 }
 
+// A negative offset is refused; an upload may not resume past the end of the file (the gap would
+// be zeros nobody sent) nor resume a file that is not there. Nothing is changed or created, and
+// the refused offset does not linger for the next transfer.
+TEST_F(TransferEngine, RefusedRestartOffsetsChangeNothing) {
+  auto client = Engine->LoggedIn();
+  EXPECT_EQ(client->Command("REST -5").Lines, std::vector<std::string>{"501 Error in parameters to REST"});
+  EXPECT_EQ(Retrieve(*client, "/250.bin"), Pattern(250));
+
+  Engine->Tree.WriteFile("short.bin", "12345");
+  EXPECT_EQ(client->Command("REST 6").Code, 350);
+  {
+    TDataPort port(*client, true);
+    EXPECT_EQ(client->Command("STOR /short.bin").Lines,
+              std::vector<std::string>{"554 Requested action not taken: invalid REST parameter."});
+  }
+  EXPECT_EQ(Engine->Tree.ReadFile("short.bin"), "12345");
+  EXPECT_EQ(client->Command("REST 2").Code, 350);
+  {
+    TDataPort port(*client, true);
+    EXPECT_EQ(client->Command("STOR /not-there.bin").Code, 550);
+  }
+  EXPECT_FALSE(Engine->Tree.Exists("not-there.bin"));
+  Store(*client, "STOR /short.bin", "new");  // the offset was used up by the refusal
+  EXPECT_EQ(Engine->Tree.ReadFile("short.bin"), "new");
+}
+
 TEST_F(TransferEngine, OffsetsBeyond2GiBAreKept) {
   constexpr int64_t Offset = 3000000000;  // not a 32-bit number
   auto client = Engine->LoggedIn();
+  Engine->Tree.WriteFile("huge.bin", "");
+  std::filesystem::resize_file(Engine->Local("/huge.bin"), Offset);  // sparse: nothing is written
   client->Command("REST 3000000000");
   Store(*client, "STOR /huge.bin", "end of a big file");  // sparse: only the tail is written
   EXPECT_EQ(std::filesystem::file_size(Engine->Local("/huge.bin")), static_cast<uintmax_t>(Offset) + 17);

@@ -1,8 +1,8 @@
 // libFuzzer entry: the parameters of PORT, EPRT, EPSV and PASV on one logged-in session. The first
 // byte of each input line picks the command, the rest is its parameter. Besides well-formed
 // replies: only the codes these commands may give, an accepted PORT or EPRT names the client's own
-// address and no port from 1 to 1024, every refusal marks the data port refused, and an accepted
-// passive request leaves a listening channel.
+// address and neither port 0 nor one from 1 to 1024, every refusal marks the data port refused,
+// and an accepted passive request leaves a listening channel.
 //   build/fuzz/bin/dataport_fuzz tests/fuzz/corpus/dataport
 
 #include "FuzzSession.h"
@@ -58,8 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
           fuzz::Broken("accepted data port without an active channel", command);
         if (channel->FRemote.IP != "127.0.0.1")
           fuzz::Broken("accepted data port of another address: " + channel->FRemote.IP, command);
-        if (channel->FRemote.Port >= 1 && channel->FRemote.Port <= 1024)
-          fuzz::Broken("accepted a reserved data port", command);
+        if (channel->FRemote.Port <= 1024) fuzz::Broken("accepted port 0 or a reserved data port", command);
         if (epsvAll) fuzz::Broken("PORT or EPRT accepted after EPSV ALL", command);
       } else if (code != 501 && code != 500 && !session->FDataPortDenied) {
         fuzz::Broken("refused data port not marked refused", command);

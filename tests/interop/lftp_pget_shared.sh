@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# With --shared-reads, downloads of one file run at the same time: lftp's segmented download
+# Downloads of one file run at the same time, by default: lftp's segmented download
 # (pget -n 4) gets a byte-identical file, and five curl downloads of one file at once all get it
 # whole. Both clients keep their default settings. Usage: lftp_pget_shared.sh PATH-TO-KOBIX-SERVERD
 set -u
@@ -14,7 +14,7 @@ mkdir -p "$WORK/srv" "$WORK/down"
 head -c $((64 * 1024 * 1024)) /dev/urandom >"$WORK/srv/big.bin"
 
 # Four segments and five downloads at once need more than the three sessions of a first start.
-start_serverd pget-secret --shared-reads --max-users 6
+start_serverd pget-secret --max-users 6
 
 FAILED=0
 OUT=$(cd "$WORK/down" && HOME="$WORK" timeout 120 lftp -u tester,pget-secret -p "$PORT" 127.0.0.1 -e "

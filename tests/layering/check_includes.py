@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Checks every #include of the product code against the layers.
 
-The layers, top to bottom: app -> ui -> service, settings, log -> ftp -> platform. A layer may
-include its own headers and those of the layers below it (not beside it: service, settings and log
-know nothing of each other). Operating system and OpenSSL headers belong to platform/ alone.
+The layers, top to bottom: app -> ui -> host -> service, settings, log -> ftp -> platform. A layer
+may include its own headers and those of the layers below it (not beside it: service, settings and
+log know nothing of each other; the host puts them together). Operating system and OpenSSL headers belong to platform/ alone.
 
 Usage: check_includes.py [source root]. Prints every violation as file:line and exits 1 when there
 is any.
@@ -20,27 +20,24 @@ ALLOWED = {
     "service": {"ftp", "platform"},
     "settings": {"ftp", "platform"},
     "log": {"ftp", "platform"},
-    "ui": {"service", "settings", "log", "ftp", "platform"},
-    "app": {"ui", "service", "settings", "log", "ftp", "platform"},
+    "host": {"service", "settings", "log", "ftp", "platform"},
+    "ui": {"host", "service", "settings", "log", "ftp", "platform"},
+    "app": {"ui", "host", "service", "settings", "log", "ftp", "platform"},
 }
 
-# Headers of the operating system (POSIX, Linux, glibc extensions) and of OpenSSL: only platform/
-# wraps them. The C library's portable headers (<string.h>, <stdlib.h>, ...) and its helpers that
-# make no system call (<getopt.h> for the daemon's options) are not listed.
+# Headers of the operating system (POSIX, Linux, glibc extensions, the libraries of systemd, D-Bus
+# and Avahi) and of OpenSSL: only platform/ wraps them. The C library's portable headers
+# (<string.h>, <stdlib.h>, ...) and its helpers that make no system call (<getopt.h> for the
+# daemon's options) are not listed.
 OS_HEADER = re.compile(
-    r"^(sys/|netinet/|arpa/|net/|linux/|asm/|openssl/|bits/)"
+    r"^(sys/|netinet/|arpa/|net/|linux/|asm/|openssl/|bits/|systemd/|dbus/|avahi-[a-z]+/)"
     r"|^(unistd|fcntl|poll|dirent|signal|pthread|dlfcn|termios|pwd|grp|netdb|ifaddrs|syslog|spawn|"
     r"semaphore|sched|utime|utmp|glob|fnmatch|wordexp|mqueue|aio|malloc|execinfo|mntent|resolv|"
     r"endian|err|libgen|link|langinfo|iconv|nl_types|shadow|strings|ucontext|poll)\.h$"
 )
 
-# Includes that break a rule today and belong to work going on elsewhere; each says why.
-EXCEPTIONS = {
-    # Copying the preferences onto the service (one function for both programs) sits in settings/
-    # for now; its place is above service/ and settings/, which the move of it will settle.
-    ("settings/ApplyToServer.h", "service/FTPServerUnit.h"),
-    ("settings/ApplyToServer.cpp", "service/FTPServerUnit.h"),
-}
+# Includes that break a rule for a while, each with its reason, as (file, header) pairs; none now.
+EXCEPTIONS = set()
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 

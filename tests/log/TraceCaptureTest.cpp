@@ -49,6 +49,39 @@ TEST(TraceCaptureTest, SessionLinesCarryLabelKindAndExactBytes) {
   EXPECT_EQ(lines.back(), label + " Stat Disconnected.\r\n");
 }
 
+// A password never reaches the log: the window's log and the daemon's output both take their lines
+// from here, over TLS too.
+TEST(TraceCaptureTest, PasswordsAreMaskedWhereTheLogBegins) {
+  service::TFTPServer server;
+  std::mutex lock;
+  std::string all;
+  server.OnLog = [&](service::TFTPServer&, const std::string& AText) {
+    std::lock_guard guard(lock);
+    all += AText;
+  };
+  server.SetPort(0);
+  server.SetUserName("u");
+  server.SetPassWord("right one");
+  server.Engine().FTPSecurityOptions.InvalidPassDelay = 0;
+  ASSERT_TRUE(server.StartServer());
+  {
+    test::TFtpTestClient client(server.BoundPort());
+    EXPECT_EQ(client.ReadReply().Code, 220);
+    client.SendRaw("USER u\r\nPASS wrong one\r\n");
+    EXPECT_EQ(client.ReadReply().Code, 331);
+    EXPECT_EQ(client.ReadReply().Code, 530);
+    client.SendRaw("pass rig");
+    client.SendRaw("ht one\r\n");
+    EXPECT_EQ(client.ReadReply().Code, 230);
+  }
+  server.StopServer();
+  std::lock_guard guard(lock);
+  EXPECT_EQ(all.find("wrong"), std::string::npos) << all;
+  EXPECT_EQ(all.find("one"), std::string::npos) << all;
+  EXPECT_NE(all.find("Recv : USER u\r\nPASS ****\r\n"), std::string::npos) << all;
+  EXPECT_NE(all.find("Recv : pass ****"), std::string::npos) << all;
+}
+
 // An IPv6 client's label brackets its address, and the window's parser finds its port after it.
 TEST(TraceCaptureTest, IPv6ClientIsLabelledWithItsBracketedAddress) {
   if (!platform::IPv6Supported()) GTEST_SKIP() << "no IPv6 on this host";

@@ -1,10 +1,8 @@
-#include "log/PeerMap.h"
 #include "log/TraceParser.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <thread>
+#include <map>
 
 namespace kobix::log {
 namespace {
@@ -24,12 +22,12 @@ void PrintTo(const TraceCase& ACase, std::ostream* AStream) { *AStream << ACase.
 class TraceParserTest : public testing::TestWithParam<TraceCase> {};
 
 TEST_P(TraceParserTest, ParsesLine) {
-  TPeerMap peers;
-  peers.Set(50123, Client);
-  peers.Set(4464, Other);
-  peers.Set(65535, Other);
-  peers.Set(50200, IPv6Client);
-  const auto lookup = [&peers](uint16_t APort) { return peers.Find(APort); };
+  const std::map<uint16_t, TIPAddress> peers{{50123, Client}, {4464, Other}, {65535, Other}, {50200, IPv6Client}};
+  const auto lookup = [&peers](uint16_t APort) -> std::optional<TIPAddress> {
+    const auto peer = peers.find(APort);
+    if (peer == peers.end()) return std::nullopt;
+    return peer->second;
+  };
 
   EXPECT_EQ(ParseTraceLine(GetParam().Line, lookup), GetParam().Expected);
 }
@@ -94,49 +92,6 @@ TEST(IPv4TextTest, ReadsOnlyDottedAddresses) {
   for (const char* text :
        {"", "1.2.3", "1.2.3.4.5", "256.1.1.1", "1.2.3.4 ", "::1", "a.b.c.d", "1..2.3", "0001.2.3.4", "-1.2.3.4"})
     EXPECT_EQ(ParseIPv4(text), std::nullopt) << text;
-}
-
-TEST(PeerMapTest, KeepsArrivalOrderAndReplacesInPlace) {
-  TPeerMap peers;
-  peers.Set(3000, 1);
-  peers.Set(1000, 2);
-  peers.Set(2000, 3);
-  peers.Set(3000, 4);  // the same port again: new address, same place
-  peers.Remove(1000);
-  peers.Remove(9999);  // not there: nothing happens
-
-  const std::vector<TPeerMap::TEntry> expected{{3000, 4}, {2000, 3}};
-  EXPECT_EQ(peers.Entries(), expected);
-  EXPECT_EQ(peers.Count(), 2u);
-  EXPECT_EQ(peers.Find(3000), 4u);
-  EXPECT_EQ(peers.Find(1000), std::nullopt);
-}
-
-// Connection threads look ports up while the window's thread adds and removes them; every lookup
-// must see either the old or the new address, never anything else (run under the sanitizers, a
-// missing lock also shows as a reported race or a crash).
-TEST(PeerMapTest, LookupsDuringChangesSeeWholeEntries) {
-  TPeerMap peers;
-  peers.Set(21, 7);
-  std::atomic<bool> stop = false;
-  std::atomic<int> bad = 0;
-  std::thread reader([&] {
-    while (!stop) {
-      auto address = peers.Find(21);
-      if (!address || (*address != 7 && *address != 8)) ++bad;
-      for (const auto& entry : peers.Entries())
-        if (entry.first != 21 && entry.second != entry.first) ++bad;
-    }
-  });
-  for (uint32_t i = 0; i < 20000; ++i) {
-    const auto port = static_cast<uint16_t>(1000 + i % 64);
-    peers.Set(port, port);
-    peers.Set(21, i % 2 ? 7 : 8);
-    peers.Remove(port);
-  }
-  stop = true;
-  reader.join();
-  EXPECT_EQ(bad, 0);
 }
 
 }  // namespace

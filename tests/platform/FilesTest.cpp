@@ -95,6 +95,51 @@ TEST_F(FilesTest, EnumerateFolderGivesEveryEntryOnceWithDotEntries) {
   EXPECT_FALSE(EnumerateFolder(FTree.Path("missing"), [](const TFindData&) {}));
 }
 
+// Links are followed and marked as links; FindEntryItself sees a link as itself.
+TEST_F(FilesTest, LinksAreMarkedWhileEnumeratingAndCanBeLookedUpThemselves) {
+  FTree.WriteFile("target.txt", "0123456789");
+  FTree.MakeFolder("folder");
+  std::filesystem::create_symlink(FTree.Path("target.txt"), FTree.Path("to-file"));
+  std::filesystem::create_symlink(FTree.Path("folder"), FTree.Path("to-folder"));
+  std::map<std::string, TFindData> seen;
+  ASSERT_TRUE(EnumerateFolder(FTree.Root(), [&](const TFindData& data) { seen[data.Name] = data; }));
+  EXPECT_EQ(seen["to-file"].Attributes, faSymLink);
+  EXPECT_EQ(seen["to-file"].Size, 10);
+  EXPECT_EQ(seen["to-folder"].Attributes, faSymLink | faDirectory);
+  EXPECT_EQ(seen["target.txt"].Attributes, 0u);
+  EXPECT_EQ(seen["folder"].Attributes, faDirectory);
+
+  TFindData itself;
+  ASSERT_TRUE(FindEntryItself(FTree.Path("to-file"), itself));
+  EXPECT_EQ(itself.Size, static_cast<int64_t>(FTree.Path("target.txt").size()));
+  EXPECT_EQ(itself.Attributes, faSysFile);
+  ASSERT_TRUE(FindEntryItself(FTree.Path("target.txt"), itself));
+  EXPECT_EQ(itself.Size, 10);
+}
+
+// RMD's removal: an empty folder goes in one step, anything else stays as it is; a link goes
+// itself, never what it leads to.
+TEST_F(FilesTest, RemoveEmptyFolderRemovesOnlyEmptyFoldersAndLinksThemselves) {
+  FTree.MakeFolder("empty");
+  FTree.WriteFile("full/f.txt", "kept");
+  FTree.MakeFolder("holds-empty/inner");
+  FTree.WriteFile("file.txt", "x");
+  std::filesystem::create_symlink(FTree.Path("full"), FTree.Path("link"));
+  EXPECT_EQ(RemoveEmptyFolder(FTree.Path("empty")), TRemoveFolderResult::Removed);
+  EXPECT_FALSE(FTree.Exists("empty"));
+  EXPECT_EQ(RemoveEmptyFolder(FTree.Path("full")), TRemoveFolderResult::NotEmpty);
+  EXPECT_EQ(RemoveEmptyFolder(FTree.Path("holds-empty")), TRemoveFolderResult::NotEmpty);
+  EXPECT_EQ(RemoveEmptyFolder(FTree.Path("file.txt")), TRemoveFolderResult::Failed);
+  EXPECT_EQ(RemoveEmptyFolder(FTree.Path("missing")), TRemoveFolderResult::Failed);
+  EXPECT_EQ(RemoveEmptyFolder(""), TRemoveFolderResult::Failed);
+  EXPECT_EQ(FTree.ReadFile("full/f.txt"), "kept");
+  EXPECT_TRUE(FTree.Exists("holds-empty/inner"));
+  EXPECT_TRUE(FTree.Exists("file.txt"));
+  EXPECT_EQ(RemoveEmptyFolder(FTree.Path("link")), TRemoveFolderResult::Removed);
+  EXPECT_FALSE(std::filesystem::is_symlink(std::filesystem::symlink_status(FTree.Path("link"))));
+  EXPECT_EQ(FTree.ReadFile("full/f.txt"), "kept");
+}
+
 // A large folder is looked up by more than one thread: every entry must still come once, in the
 // order the folder is read, with its own size and kind.
 TEST_F(FilesTest, EnumerateLargeFolderKeepsTheFolderOrderAndEachEntrysFacts) {

@@ -68,5 +68,47 @@ TEST(LocalAddressesTest, ThisMachinesListHoldsDottedAddressesOnly) {
   }
 }
 
+TEST(LocalAddressesTest, DefaultIPv6RouteInterfaceSkipsRoutesThatAreDownOrReject) {
+  const std::string zero(32, '0');
+  const auto route = [&](const std::string& ADestination, const char* ALength, const char* AMetric, const char* AFlags,
+                         const char* AName) {
+    return ADestination + " " + ALength + " " + zero + " 00 " + zero + " " + AMetric + " 00000001 00000000 " + AFlags +
+           " " + AName + "\n";
+  };
+  struct Row {
+    const char* Name;
+    std::string Table;
+    std::string Expected;
+  };
+  const Row rows[] = {
+      {"one default route",
+       route("fd000000000000000000000000000000", "40", "00000100", "00000001", "eth0") +
+           route(zero, "00", "00000400", "00000003", "eth0"),
+       "eth0"},
+      {"the lower metric wins",
+       route(zero, "00", "00000600", "00000003", "wlan0") + route(zero, "00", "00000100", "00000003", "eth0"), "eth0"},
+      {"the loopback's reject route does not count",
+       route(zero, "00", "ffffffff", "00200200", "lo") + route(zero, "00", "00000400", "00000003", "wlan0"), "wlan0"},
+      {"a route that is down does not count", route(zero, "00", "00000100", "00000002", "eth0"), ""},
+      {"only network routes", route("fd000000000000000000000000000000", "40", "00000100", "00000001", "eth0"), ""},
+      {"lines that are not routes", "garbage\n" + zero + " zz\n\n", ""},
+  };
+  for (const Row& row : rows) EXPECT_EQ(DefaultIPv6RouteInterface(row.Table), row.Expected) << row.Name;
+}
+
+TEST(LocalAddressesTest, OnlyIPv6AddressesOthersCanReachCount) {
+  const std::pair<const char*, bool> rows[] = {
+      {"2001:db8::10", true},        {"fd00::2", true},  {"::1", false},
+      {"fe80::fc:ff:fe00:1", false}, {"::", false},      {"ff02::1", false},
+      {"::ffff:192.0.2.1", false},   {"fec0::1", false}, {"192.0.2.1", false},
+      {"not an address", false},
+  };
+  for (const auto& [address, reachable] : rows) EXPECT_EQ(ReachableIPv6Address(address), reachable) << address;
+}
+
+TEST(LocalAddressesTest, ThisMachinesIPv6ListHoldsReachableAddressesOnly) {
+  for (const std::string& address : LocalIPv6Addresses()) EXPECT_TRUE(ReachableIPv6Address(address)) << address;
+}
+
 }  // namespace
 }  // namespace kobix::platform

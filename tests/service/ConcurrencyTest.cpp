@@ -69,7 +69,7 @@ TEST_F(ConcurrencyTest, SessionsWorkWhileEverySettingIsRewritten) {
   std::atomic<bool> done{false};
   std::thread owner([&] {
     for (int i = 0; !done; ++i) {
-      TFTPServerSettings settings;
+      TFTPServerSettings settings = *FServer.Settings();  // the account and the port stay
       settings.Aliases = {{"Music", FTree.Path("music")}, {"Video", FTree.Path("video")}};
       if (i % 2) settings.Aliases.push_back({"Other", FTree.Path("video")});
       settings.ReadOnly = i % 3 == 0;

@@ -183,19 +183,40 @@ TEST_F(FacadeTest, ConnectAfterTheGreetingAndDisconnectAreRaised) {
 
 TEST_F(FacadeTest, TheUserLimitRefusesTheFourthClientUntilOneLeaves) {
   std::atomic<int> connects{0}, disconnects{0};
+  std::mutex lock;
+  std::vector<std::string> notes;
   const TStopAtEnd stopAtEnd{FServer};
   FServer.OnConnect = [&](TFTPServer&, ftp::TIdFTPServerContext&) { ++connects; };
   FServer.OnDisconnect = [&](TFTPServer&, ftp::TIdFTPServerContext&) { ++disconnects; };
+  FServer.OnStatus = [&](TFTPServer&, int, const std::string& AText) {
+    std::lock_guard guard(lock);
+    notes.push_back(AText);
+  };
   FServer.SetMaxConnections(3);
   Start();
   std::vector<std::unique_ptr<TFtpTestClient>> clients;
   for (int i = 0; i < 3; ++i) clients.push_back(LoggedIn());
   ASSERT_TRUE(Eventually([&] { return connects == 3; }));
 
-  TFtpTestClient refused(FServer.BoundPort());
-  EXPECT_EQ(refused.ReadLine(), "300 Too many connections. Try again later.");
-  EXPECT_TRUE(refused.ClosedByServer());
+  // 421, which clients take as "try again later", not the positive 300; and a flood of refusals
+  // makes one line in the log, not one each.
+  for (int i = 0; i < 3; ++i) {
+    TFtpTestClient refused(FServer.BoundPort());
+    EXPECT_EQ(refused.ReadLine(), "421 Too many connections. Try again later.");
+    EXPECT_TRUE(refused.ClosedByServer());
+  }
   EXPECT_EQ(connects, 3);
+  {
+    std::lock_guard guard(lock);
+    EXPECT_EQ(notes, std::vector<std::string>{"Refused a connection from 127.0.0.1: the limit of 3 users is reached."});
+  }
+  TNetworkOptions old;
+  old.UserLimitReplyCode = 300;
+  FServer.SetNetworkOptions(old);
+  {
+    TFtpTestClient refused(FServer.BoundPort());
+    EXPECT_EQ(refused.ReadLine(), "300 Too many connections. Try again later.");
+  }
 
   const uint16_t leaving = LocalPort(*clients.front());
   EXPECT_EQ(clients.front()->Command("QUIT").Code, 221);

@@ -56,11 +56,35 @@ INSTANTIATE_TEST_SUITE_P(
         TChangeCase{"RmdOfAFileIsNotFound", "RMD /A/file.txt", 550, "Not found.", {"a/file.txt"}, {}},
         TChangeCase{"XrmdMissingCarries551", "XRMD /A/missing", 551, "Not found.", {}, {}},
         TChangeCase{"DeleFile", "DELE /A/file.txt", 250, Done, {"a/sub"}, {"a/file.txt"}},
-        TChangeCase{"DeleFolderDeletesIt", "DELE /A/sub", 250, Done, {"a/file.txt"}, {"a/sub"}},
+        TChangeCase{"DeleOfAFolderIsRefused", "DELE /A/sub", 550, "Is a directory.", {"a/sub"}, {}},
+        TChangeCase{"RmdOfAnAliasIsRefused", "RMD /A", 550, "Access denied.", {"a/file.txt", "a/sub"}, {}},
+        TChangeCase{"XrmdOfAnAliasCarries551", "XRMD /B", 551, "Access denied.", {"b"}, {}},
+        TChangeCase{"DeleOfAnAliasIsRefused", "DELE /A", 550, "Access denied.", {"a/file.txt", "a/sub"}, {}},
         TChangeCase{"DeleMissing", "DELE /A/missing", 550, "Not found.", {"a/file.txt"}, {}},
         TChangeCase{"DeleUnknownAlias", "DELE /Nope/file.txt", 550, "Access denied.", {"a/file.txt"}, {}},
         TChangeCase{"DeleCannotReachOutside", "DELE /A/../../outside.txt", 550, "Not found.", {"outside.txt"}, {}}),
     ::testing::PrintToStringParamName());
+
+// A folder that holds anything is neither deleted by DELE nor removed by RMD, unless the server is
+// told to delete whole trees (the old rule, a switch of the settings).
+TEST(FileCommandsDelete, FoldersWithContentsStayUnlessRecursiveDeleteIsOn) {
+  TFileServerFixture fixture;
+  fixture.Tree.WriteFile("a/full/inner/f.txt", "kept");
+  auto client = fixture.LoggedIn();
+  const std::string before = fixture.Tree.Snapshot();
+  EXPECT_EQ(client->Command("RMD /A/full").Lines, std::vector<std::string>{"550 Directory not empty."});
+  EXPECT_EQ(client->Command("XRMD /A/full").Lines, std::vector<std::string>{"551 Directory not empty."});
+  EXPECT_EQ(client->Command("DELE /A/full").Lines, std::vector<std::string>{"550 Is a directory."});
+  EXPECT_EQ(fixture.Tree.Snapshot(), before);
+
+  fixture.Server.SetRecursiveDelete(true);
+  EXPECT_EQ(client->Command("RMD /A/full/inner").Code, 250);
+  EXPECT_FALSE(fixture.Tree.Exists("a/full/inner"));
+  EXPECT_EQ(client->Command("DELE /A/full").Code, 250);
+  EXPECT_FALSE(fixture.Tree.Exists("a/full"));
+  EXPECT_EQ(client->Command("DELE /A").Code, 550) << "never the shared folder itself";
+  EXPECT_TRUE(fixture.Tree.Exists("a/file.txt"));
+}
 
 // On a read-only server every change is refused with the command's own code and nothing moves;
 // setting a time is not a change of content and is still served.

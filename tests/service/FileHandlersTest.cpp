@@ -6,6 +6,8 @@
 #include <cstring>
 #include <functional>
 
+#include <unistd.h>
+
 #include "common/TempTree.h"
 #include "ftp/server/Errors.h"
 
@@ -174,35 +176,62 @@ TEST_F(FileHandlersTest, StoreCreatesReplacesAppendsAndResumes) {
     stream->Write("XY", 2);
   }
   EXPECT_EQ(FTree.ReadFile("music/a.txt"), "bXY");
-  StoreFile(FSettings, "/Music/resumed.txt", false, true)->Write("r", 1);
-  EXPECT_EQ(FTree.ReadFile("music/resumed.txt"), "r");
+  // A resumed upload continues a file that is there; it never creates one.
+  EXPECT_EQ(RefusalOf([&] { StoreFile(FSettings, "/Music/resumed.txt", false, true); }),
+            "!Cannot open file \"/Music/resumed.txt\". " + std::string(std::strerror(ENOENT)));
+  EXPECT_FALSE(FTree.Exists("music/resumed.txt"));
 }
 
-TEST_F(FileHandlersTest, StreamOpenFailuresCarryTheLocalPathAndTheSystemText) {
-  const std::string missing = FTree.Path("music/none");
+// A refusal names the path as the client gave it, never where the server keeps the file.
+TEST_F(FileHandlersTest, StreamOpenFailuresNameTheVirtualPathAndTheSystemText) {
   EXPECT_EQ(RefusalOf([&] { StoreFile(FSettings, "/Music/none", true); }),
-            "!Cannot open file \"" + missing + "\". " + std::strerror(ENOENT));
+            "!Cannot open file \"/Music/none\". " + std::string(std::strerror(ENOENT)));
   EXPECT_FALSE(FTree.Exists("music/none"));
   EXPECT_EQ(RefusalOf([&] { StoreFile(FSettings, "/Music/sub", false); }),
-            "!Cannot create file \"" + FTree.Path("music/sub") + "\". " + std::strerror(EISDIR));
+            "!Cannot create file \"/Music/sub\". " + std::string(std::strerror(EISDIR)));
   EXPECT_EQ(RefusalOf([&] { StoreFile(FSettings, "/Music/no/such/folder", false); }),
-            "!Cannot create file \"" + FTree.Path("music/no/such/folder") + "\". " + std::strerror(ENOENT));
+            "!Cannot create file \"/Music/no/such/folder\". " + std::string(std::strerror(ENOENT)));
+  // A line break in the client's path cannot split the reply.
+  EXPECT_EQ(RefusalOf([&] { StoreFile(FSettings, "/Music/none\r\n550 forged", true); }),
+            "!Cannot open file \"/Music/none??550 forged\". " + std::string(std::strerror(ENOENT)));
 }
 
 TEST_F(FileHandlersTest, AFileInTransferIsLockedAgainstEveryOtherSession) {
   auto first = RetrieveFile(FSettings, "/Music/a.txt");
-  const std::string local = FTree.Path("music/a.txt");
   const std::string busy = std::string("\". ") + std::strerror(EWOULDBLOCK);
-  EXPECT_EQ(RefusalOf([&] { RetrieveFile(FSettings, "/Music/a.txt"); }), "!Cannot open file \"" + local + busy);
-  EXPECT_EQ(RefusalOf([&] { StoreFile(FSettings, "/Music/a.txt", true); }), "!Cannot open file \"" + local + busy);
+  EXPECT_EQ(RefusalOf([&] { RetrieveFile(FSettings, "/Music/a.txt"); }), "!Cannot open file \"/Music/a.txt" + busy);
+  EXPECT_EQ(RefusalOf([&] { StoreFile(FSettings, "/Music/a.txt", true); }), "!Cannot open file \"/Music/a.txt" + busy);
   EXPECT_EQ(RefusalOf([&] { StoreFile(FSettings, "/music/A.txt/../a.txt", false); }),
-            "!Cannot create file \"" + local + busy);
+            "!Cannot create file \"/music/A.txt/../a.txt" + busy);
   EXPECT_EQ(FTree.ReadFile("music/a.txt"), "aaa");
   first.reset();
   EXPECT_EQ(RetrieveFile(FSettings, "/Music/a.txt")->Size(), 3);
 }
 
-TEST_F(FileHandlersTest, DeleteAndRemoveTakeFoldersWithTheirContents) {
+// DELE deletes files and RMD empty folders; a folder with something in it is refused by both and
+// stays whole. Clients that mean to delete a tree walk it themselves.
+TEST_F(FileHandlersTest, DeleteTakesFilesAndRemoveOnlyEmptyFolders) {
+  FTree.MakeFolder("music/empty");
+  FTree.MakeFolder("music/holds-empty/inner");
+  const std::string before = FTree.Snapshot();
+  EXPECT_EQ(RefusalOf([&] { DeleteFile(FSettings, "/Music/sub"); }), "Is a directory.");
+  EXPECT_EQ(RefusalOf([&] { DeleteFile(FSettings, "/Music/empty"); }), "Is a directory.");
+  EXPECT_EQ(RefusalOf([&] { RemoveDirectory(FSettings, "/Music/sub"); }), "Directory not empty.");
+  EXPECT_EQ(RefusalOf([&] { RemoveDirectory(FSettings, "/Music/holds-empty"); }), "Directory not empty.");
+  EXPECT_EQ(FTree.Snapshot(), before);
+
+  EXPECT_EQ(RefusalOf([&] { DeleteFile(FSettings, "/Music/a.txt"); }), "");
+  EXPECT_FALSE(FTree.Exists("music/a.txt"));
+  EXPECT_EQ(RefusalOf([&] { RemoveDirectory(FSettings, "/Music/empty"); }), "");
+  EXPECT_FALSE(FTree.Exists("music/empty"));
+  EXPECT_EQ(RefusalOf([&] { RemoveDirectory(FSettings, "/Music/holds-empty/inner"); }), "");
+  EXPECT_EQ(RefusalOf([&] { RemoveDirectory(FSettings, "/Music/holds-empty"); }), "");
+  EXPECT_TRUE(FTree.Exists("music/sub/deep/f"));
+}
+
+// The old rule, for those who switch it back: both take a folder with everything in it.
+TEST_F(FileHandlersTest, RecursiveDeleteTakesFoldersWithTheirContents) {
+  FSettings.RecursiveDelete = true;
   DeleteFile(FSettings, "/Music/a.txt");
   EXPECT_FALSE(FTree.Exists("music/a.txt"));
   DeleteFile(FSettings, "/Music/sub");
@@ -213,12 +242,32 @@ TEST_F(FileHandlersTest, DeleteAndRemoveTakeFoldersWithTheirContents) {
   EXPECT_TRUE(FTree.Exists("secret.txt"));
 }
 
-TEST_F(FileHandlersTest, DeletingAnAliasFolderLeavesTheAliasWithoutAFolder) {
-  DeleteFile(FSettings, "/Music");
-  EXPECT_FALSE(FTree.Exists("music"));
-  EXPECT_TRUE(FTree.Exists("video/a.txt"));
-  EXPECT_TRUE(FTree.Exists("secret.txt"));
-  EXPECT_EQ(RefusalOf([&] { ChangeDirectory(FSettings, "/Music"); }), "Not found.");
+// A shared folder itself, reached by its alias, from inside another one or through a link, is
+// neither deleted, removed nor moved, nor replaced by a move onto it, whatever the delete rule.
+TEST_F(FileHandlersTest, TheSharedFoldersThemselvesStayWhereTheyAre) {
+  FSettings.Aliases.push_back({"Deep", FTree.Path("music/sub/deep")});
+  FTree.MakeFolder("empty-share");
+  FSettings.Aliases.push_back({"Empty", FTree.Path("empty-share")});
+  ASSERT_EQ(symlink(FTree.Path("empty-share").c_str(), FTree.Path("music/link-to-share").c_str()), 0);
+  const std::string before = FTree.Snapshot();
+  for (const bool recursive : {false, true}) {
+    SCOPED_TRACE(recursive ? "recursive delete" : "plain delete");
+    FSettings.RecursiveDelete = recursive;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes = {
+        {"DELE alias", [&] { DeleteFile(FSettings, "/Music"); }},
+        {"RMD alias", [&] { RemoveDirectory(FSettings, "/Music"); }},
+        {"RMD empty alias", [&] { RemoveDirectory(FSettings, "/Empty"); }},
+        {"RMD alias inside another", [&] { RemoveDirectory(FSettings, "/Music/sub/deep"); }},
+        {"DELE folder holding an alias", [&] { DeleteFile(FSettings, "/Music/sub"); }},
+        {"RMD through a link", [&] { RemoveDirectory(FSettings, "/Music/link-to-share"); }},
+        {"RNFR alias", [&] { RenameFile(FSettings, "/Music", "/Video/music"); }},
+        {"RNFR folder holding an alias", [&] { RenameFile(FSettings, "/Music/sub", "/Video/sub"); }},
+        {"RNTO alias", [&] { RenameFile(FSettings, "/Video/a.txt", "/Empty"); }},
+    };
+    for (const auto& [name, change] : changes) EXPECT_EQ(RefusalOf(change), "Access denied.") << name;
+    EXPECT_EQ(FTree.Snapshot(), before);
+  }
+  EXPECT_EQ(RefusalOf([&] { ChangeDirectory(FSettings, "/Music/sub/deep"); }), "");
 }
 
 TEST_F(FileHandlersTest, RenameMovesAcrossAliasesAndOverwrites) {

@@ -35,6 +35,7 @@ struct TInUseCase {
   const char* Name;
   std::vector<std::string> Lines;  // the last line's reply is checked
   const char* Reply;               // a prefix of the expected reply line
+  bool RecursiveDelete = false;    // DELE and RMD take folders with their contents
 };
 
 class FileInUse : public ::testing::TestWithParam<std::tuple<bool, TInUseCase>> {
@@ -45,6 +46,7 @@ class FileInUse : public ::testing::TestWithParam<std::tuple<bool, TInUseCase>> 
 
 TEST_P(FileInUse, IsNeitherChangedNorOpenedAgain) {
   const auto& [upload, change] = GetParam();
+  Fixture.Server.SetRecursiveDelete(change.RecursiveDelete);
   const std::string content(4 << 20, 'x');
   Fixture.Tree.WriteFile("a/sub/busy.bin", content);
   auto transferring = Fixture.LoggedIn();
@@ -80,8 +82,10 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(
         ::testing::Bool(),
         ::testing::Values(TInUseCase{"Delete", {"DELE /A/sub/busy.bin"}, "550 Access error."},
-                          TInUseCase{"DeleteFolder", {"DELE /A/sub"}, "550 Access error."},
-                          TInUseCase{"RemoveFolder", {"RMD /A/sub"}, "550 Unknown error."},
+                          TInUseCase{"DeleteFolder", {"DELE /A/sub"}, "550 Is a directory."},
+                          TInUseCase{"RemoveFolder", {"RMD /A/sub"}, "550 Directory not empty."},
+                          TInUseCase{"DeleteFolderRecursively", {"DELE /A/sub"}, "550 Access error.", true},
+                          TInUseCase{"RemoveFolderRecursively", {"RMD /A/sub"}, "550 Unknown error.", true},
                           TInUseCase{"RenameAway", {"RNFR /A/sub/busy.bin", "RNTO /B/moved.bin"}, "550 Unknown error."},
                           TInUseCase{"RenameOver", {"RNFR /A/file.txt", "RNTO /A/sub/busy.bin"}, "550 Unknown error."},
                           TInUseCase{"RenameFolder", {"RNFR /A/sub", "RNTO /B/sub"}, "550 Unknown error."},
@@ -158,6 +162,42 @@ TEST_F(Links, LeadingOutsideAreRefusedLikeAnUnknownAlias) {
   EXPECT_FALSE(Fixture.Tree.Exists("new"));
 }
 
+// The facts MLSD gives for one name of /A, "" when the name is not listed.
+std::string FactsOf(TFtpTestClient& AClient, const std::string& AName) {
+  platform::TSocket data = OpenPassive(AClient);
+  EXPECT_EQ(AClient.Command("MLSD /A").Code / 100, 1);
+  std::string lines;
+  char chunk[4096];
+  for (size_t n; (n = data.Receive(chunk, sizeof chunk)) > 0;) lines.append(chunk, n);
+  EXPECT_EQ(AClient.ReadReply().Code, 226);
+  std::smatch match;
+  if (!std::regex_search(lines, match, std::regex("(?:^|\n)([^ \r\n]*) " + AName + "\r\n"))) return "";
+  return match[1];
+}
+
+// A listing tells nothing about what lies outside the shared folders: a link that leads there is
+// listed with its own size and date, not its target's (unless the owner switches that back).
+TEST_F(Links, LeadingOutsideAreListedWithTheirOwnSizeAndDate) {
+  namespace fs = std::filesystem;
+  using namespace std::chrono;
+  const sys_seconds noon = sys_days{year{2001} / 6 / 1} + hours{12};
+  const auto longAgo = file_clock::from_sys(noon);
+  fs::last_write_time(Fixture.Tree.Path("outside.txt"), longAgo);
+  fs::last_write_time(Fixture.Tree.Path("a/sub"), longAgo);
+  const std::string target = Fixture.Tree.Path("outside.txt");
+  auto client = Fixture.LoggedIn();
+  const std::string out = FactsOf(*client, "out");
+  EXPECT_NE(out.find(";size=" + std::to_string(target.size()) + ";"), std::string::npos) << out;
+  EXPECT_EQ(out.find("modify=2001"), std::string::npos) << out;
+  // A link that stays inside still shows its target.
+  EXPECT_NE(FactsOf(*client, "inside").find("modify=20010601"), std::string::npos);
+
+  Fixture.Server.SetOutsideLinkDetails(true);
+  const std::string detailed = FactsOf(*client, "out");
+  EXPECT_NE(detailed.find(";size=8;"), std::string::npos) << detailed;
+  EXPECT_NE(detailed.find("modify=20010601"), std::string::npos) << detailed;
+}
+
 TEST_F(Links, StayingInsideKeepWorkingAndListingStillShowsEveryLink) {
   auto client = Fixture.LoggedIn();
   EXPECT_EQ(client->Command("CWD /A/inside").Code, 250);
@@ -178,7 +218,7 @@ struct TLinkCase {
   friend std::ostream& operator<<(std::ostream& AOut, const TLinkCase& ACase) { return AOut << ACase.Line; }
   const char* Name;
   const char* Line;
-  const char* Reply;     // the last reply's first line; "{root}" stands for the tree's folder
+  const char* Reply;     // the last reply's first line
   const char* Expected;  // RETR: the bytes received; STOR, APPE: "path=content" in the tree, after
 };
 
@@ -201,10 +241,7 @@ void RunLinkCase(TFileServerFixture& AFixture, const TLinkCase& ARow) {
     data.Close();
     reply = client->ReadReply();
   }
-  std::string expectedReply = row.Reply;
-  if (const size_t root = expectedReply.find("{root}"); root != std::string::npos)
-    expectedReply.replace(root, 6, AFixture.Tree.Root());
-  EXPECT_EQ(reply.Lines[0], expectedReply);
+  EXPECT_EQ(reply.Lines[0], row.Reply);
   const std::string expected = row.Expected;
   if (std::string(row.Line).starts_with("RETR")) {
     EXPECT_EQ(received, expected);
@@ -243,7 +280,7 @@ INSTANTIATE_TEST_SUITE_P(
         TLinkCase{"StorePlain", "STOR /A/sub/up.txt", "226 Closing data connection.", "a/sub/up.txt=+up"},
         TLinkCase{"AppendPlain", "APPE /A/file.txt", "226 Closing data connection.", "a/file.txt=hello+up"},
         TLinkCase{"StoreInMissingFolder", "STOR /A/nothing/up.txt",
-                  "550 Cannot create file \"{root}/a/nothing/up.txt\". No such file or directory", ""},
+                  "550 Cannot create file \"/A/nothing/up.txt\". No such file or directory", ""},
         TLinkCase{"RetrieveInside", "RETR /A/inside/in-sub.txt", "226 Closing data connection.", "sub side"},
         TLinkCase{"RetrieveInsideRelative", "RETR /A/rel-inside/in-sub.txt", "226 Closing data connection.",
                   "sub side"},

@@ -1,5 +1,6 @@
-// The advanced settings in the settings file: off on a first start, kept across a save and a load,
-// and values outside their range taken as off.
+// The advanced settings in the settings file: a first start gets the limits that keep a stranger
+// from shutting the owner out, every value is kept across a save and a load, 0 (or a value outside
+// its range) switches a limit off, and each new default can be switched back.
 
 #include "settings/PreferenceUnit.h"
 
@@ -12,11 +13,42 @@ namespace {
 
 class AdvancedPreferenceTest : public UserSettingsFixture {};
 
-TEST_F(AdvancedPreferenceTest, AFirstStartHasEverySwitchOff) {
+TEST_F(AdvancedPreferenceTest, AFirstStartIsSafeByDefault) {
   const TPreference preference = Loaded();
-  EXPECT_EQ(preference.NetworkOptions(), service::TNetworkOptions{});
+  service::TNetworkOptions expected;
+  expected.LoginTimeout = 60;
+  expected.IdleTimeout = 600;
+  expected.StallTimeout = 300;
+  expected.BanAfter = 10;
+  expected.BanMinutes = 10;
+  expected.SharedReads = true;
+  EXPECT_EQ(preference.NetworkOptions(), expected);
+  EXPECT_EQ(preference.NetworkOptions().UserLimitReplyCode, 421);
+  EXPECT_EQ(preference.NetworkOptions().ListenBacklog, 0) << "the host's maximum";
   EXPECT_TRUE(preference.FPasvLocalForLAN);
-  EXPECT_EQ(preference.FBanMinutes, 10) << "the length a ban gets once it is switched on";
+  EXPECT_FALSE(preference.FAnnounce) << "no announcement on the network unless the user asks for it";
+  EXPECT_FALSE(preference.FRecursiveDelete);
+  EXPECT_FALSE(preference.FOutsideLinkDetails);
+}
+
+// Every new default has its way back, kept by a save: the limits at 0, exclusive reads, the reply
+// 300, a listen queue of 15, recursive deletes and the targets of links that lead outside.
+TEST_F(AdvancedPreferenceTest, TheOldBehaviourCanBeStoredAndLoaded) {
+  TPreference saved = Loaded();
+  saved.FLoginTimeout = saved.FIdleTimeout = saved.FStallTimeout = saved.FBanAfter = 0;
+  saved.FSharedReads = false;
+  saved.FUserLimitReply = 300;
+  saved.FListenBacklog = 15;
+  saved.FRecursiveDelete = true;
+  saved.FOutsideLinkDetails = true;
+  ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
+  const TPreference loaded = Loaded();
+  service::TNetworkOptions expected;
+  expected.UserLimitReplyCode = 300;
+  expected.ListenBacklog = 15;
+  EXPECT_EQ(loaded.NetworkOptions(), expected);
+  EXPECT_TRUE(loaded.FRecursiveDelete);
+  EXPECT_TRUE(loaded.FOutsideLinkDetails);
 }
 
 TEST_F(AdvancedPreferenceTest, EveryValueRoundTrips) {
@@ -28,10 +60,12 @@ TEST_F(AdvancedPreferenceTest, EveryValueRoundTrips) {
   saved.FIPv6 = true;
   saved.FIdleTimeout = 300;
   saved.FLoginTimeout = 30;
+  saved.FStallTimeout = 45;
   saved.FMaxPerAddress = 2;
   saved.FBanAfter = 10;
   saved.FBanMinutes = 15;
   saved.FSharedReads = true;
+  saved.FAnnounce = true;
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
   const TPreference loaded = Loaded();
   const service::TNetworkOptions options = loaded.NetworkOptions();
@@ -43,9 +77,11 @@ TEST_F(AdvancedPreferenceTest, EveryValueRoundTrips) {
   EXPECT_TRUE(options.IPv6 && options.SharedReads);
   EXPECT_EQ(options.IdleTimeout, 300);
   EXPECT_EQ(options.LoginTimeout, 30);
+  EXPECT_EQ(options.StallTimeout, 45);
   EXPECT_EQ(options.MaxPerAddress, 2);
   EXPECT_EQ(options.BanAfter, 10);
   EXPECT_EQ(options.BanMinutes, 15);
+  EXPECT_TRUE(loaded.FAnnounce);
 }
 
 TEST_F(AdvancedPreferenceTest, ValuesOutOfRangeCountAsOff) {
@@ -76,6 +112,12 @@ TEST_F(AdvancedPreferenceTest, ValuesOutOfRangeCountAsOff) {
     EXPECT_EQ(options.IdleTimeout, row.ExpectedIdle) << row.Name;
     EXPECT_EQ(options.BanAfter, row.ExpectedBanAfter) << row.Name;
     EXPECT_EQ(options.BanMinutes, row.ExpectedBanMinutes) << row.Name;
+  }
+  // Of the reply codes only 300 brings the old one back; anything else is 421.
+  for (const int stored : {300, 421, 0, 200, -1}) {
+    TPreference preference;
+    preference.FUserLimitReply = stored;
+    EXPECT_EQ(preference.NetworkOptions().UserLimitReplyCode, stored == 300 ? 300 : 421) << stored;
   }
 }
 

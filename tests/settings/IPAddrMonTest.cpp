@@ -100,6 +100,85 @@ TEST(IPAddrMonTest, ACheckKeepsThePreviousListAndReportsEachChangedPosition) {
   EXPECT_FALSE(monitor.Busy());
 }
 
+// The IPv6 list is kept beside the IPv4 one, and whoever shows the addresses hears once per check
+// that changed either list, whatever the number of positions that changed.
+TEST(IPAddrMonTest, AChangeOfEitherListIsToldOnceAfterTheCheck) {
+  TFakeAddresses ipv4, ipv6;
+  TIdIPAddrMon monitor;
+  monitor.SetAddressSource(ipv4.Source());
+  monitor.SetIPv6AddressSource(ipv6.Source());
+  std::vector<std::pair<std::vector<std::string>, std::vector<std::string>>> told;
+  monitor.SetOnAddressesChanged([&] { told.emplace_back(monitor.IPAddresses(), monitor.IPv6Addresses()); });
+  using TLists = std::pair<std::vector<std::string>, std::vector<std::string>>;
+  struct Row {
+    const char* Name;
+    std::vector<std::string> IPv4, IPv6;
+    bool Told;
+  };
+  const Row rows[] = {
+      {"first addresses", {"192.168.0.10", "10.0.0.5"}, {"2001:db8::1"}, true},
+      {"nothing changed", {"192.168.0.10", "10.0.0.5"}, {"2001:db8::1"}, false},
+      {"two IPv4 positions changed", {"10.0.0.5", "192.168.0.10"}, {"2001:db8::1"}, true},
+      {"only IPv6 changed", {"10.0.0.5", "192.168.0.10"}, {"2001:db8::2", "fd00::2"}, true},
+      {"everything gone", {}, {}, true},
+  };
+  for (const Row& row : rows) {
+    told.clear();
+    ipv4.Set(row.IPv4);
+    ipv6.Set(row.IPv6);
+    monitor.ForceCheck();
+    EXPECT_EQ(monitor.IPv6Addresses(), row.IPv6) << row.Name;
+    if (row.Told)
+      EXPECT_EQ(told, std::vector<TLists>{TLists(row.IPv4, row.IPv6)}) << row.Name;
+    else
+      EXPECT_TRUE(told.empty()) << row.Name;
+  }
+  // Removed, it is not called any more.
+  monitor.SetOnAddressesChanged({});
+  told.clear();
+  ipv4.Set({"10.9.9.9"});
+  monitor.ForceCheck();
+  EXPECT_TRUE(told.empty());
+}
+
+// Removing the listener waits for a call running on the monitor's own thread, so that the one who
+// removes it may go at once afterwards.
+TEST(IPAddrMonTest, RemovingTheChangeListenerWaitsForARunningCall) {
+  TFakeAddresses ipv4;
+  TIdIPAddrMon monitor;
+  monitor.SetAddressSource(ipv4.Source());
+  monitor.SetIPv6AddressSource([] { return std::vector<std::string>(); });
+  std::mutex lock;
+  std::condition_variable changed;
+  bool inside = false, release = false, finished = false;
+  monitor.SetOnAddressesChanged([&] {
+    std::unique_lock guard(lock);
+    inside = true;
+    changed.notify_all();
+    changed.wait(guard, [&] { return release; });
+    finished = true;
+  });
+  ipv4.Set({"10.0.0.1"});
+  std::thread checking([&] { monitor.ForceCheck(); });
+  {
+    std::unique_lock guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, HangGuard, [&] { return inside; }));
+  }
+  std::thread releasing([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::lock_guard guard(lock);
+    release = true;
+    changed.notify_all();
+  });
+  monitor.SetOnAddressesChanged({});
+  {
+    std::lock_guard guard(lock);
+    EXPECT_TRUE(finished) << "the listener was removed while its call still ran";
+  }
+  releasing.join();
+  checking.join();
+}
+
 TEST(IPAddrMonTest, AFailingCheckIsSwallowedAndTheNextOneRuns) {
   TIdIPAddrMon monitor;
   bool fail = true;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+
 #include "platform/UserFolders.h"
 #include "settings/PasswordProtection.h"
 #include "settings/UserSettingsFixture.h"
@@ -34,10 +38,12 @@ TEST_F(PreferenceTest, AFirstStartGetsTheDefaultsAndTheHomeFolder) {
   EXPECT_FALSE(preference.FAllowAnonymous);
   EXPECT_TRUE(preference.FReadOnly);
   EXPECT_EQ(preference.FUsername, "trelvox");
-  EXPECT_EQ(preference.FPassword, "vorpalgrind");
+  EXPECT_TRUE(preference.FPasswordMade);
+  EXPECT_FALSE(preference.HasBuiltInPassword());
   EXPECT_EQ(preference.FPort, 21);
   EXPECT_EQ(preference.FMaxUsers, 3);
   EXPECT_FALSE(preference.FShowHiddenFiles || preference.FShowSystemFiles);
+  EXPECT_FALSE(preference.FShowConnectPanel);
   EXPECT_EQ(preference.FIPAddress, "");
   EXPECT_EQ(preference.FDirList, (TFolders{{"Home", HomeFolder()}}));
   EXPECT_TRUE(platform::FolderExists(HomeFolder()));
@@ -85,13 +91,42 @@ TEST_F(PreferenceTest, ValuesOfTheWrongTypeTakeTheirDefaultsAndAnyNonZeroIsTrue)
   EXPECT_EQ(preference.FPort, 21);
   EXPECT_EQ(preference.FGreetingMessage, "Welcome to KOBIX server.");
   EXPECT_EQ(preference.FUsername, "trelvox");
-  EXPECT_EQ(preference.FPassword, "vorpalgrind") << "nothing is decrypted";
+  EXPECT_TRUE(preference.FPasswordMade) << "nothing is decrypted: a password is made instead";
+  EXPECT_EQ(preference.FPassword.size(), 14u);
   EXPECT_EQ(preference.FMaxUsers, 3);
   EXPECT_TRUE(preference.FAllowAnonymous);
   EXPECT_FALSE(preference.FReadOnly);
   EXPECT_TRUE(preference.FShowHiddenFiles);
   EXPECT_FALSE(preference.FShowSystemFiles);
   EXPECT_EQ(preference.FIPAddress, "");
+}
+
+// No two copies of the program start with the same password: a first start makes one of its own
+// and stores it, so every later start, of either program, has the same one and says nothing.
+TEST_F(PreferenceTest, AFirstStartMakesAPasswordAndStoresIt) {
+  const TPreference first = Loaded();
+  ASSERT_TRUE(first.FPasswordMade);
+  EXPECT_TRUE(std::all_of(first.FPassword.begin(), first.FPassword.end(), [](char C) {
+    return std::isalnum(static_cast<unsigned char>(C)) && std::string_view("01lIO").find(C) == std::string_view::npos;
+  })) << first.FPassword;
+  const TPreference later = Loaded();
+  EXPECT_FALSE(later.FPasswordMade);
+  EXPECT_EQ(later.FPassword, first.FPassword);
+
+  kobix::test::TTempTree otherUser;
+  test::TScopedVariable config("XDG_CONFIG_HOME", otherUser.Path("config"));
+  EXPECT_NE(Loaded().FPassword, first.FPassword) << "another copy makes another password";
+}
+
+// A stored password is kept, the one every copy once started with too (the daemon warns about it).
+TEST_F(PreferenceTest, AStoredPasswordIsKeptEvenTheOncePublishedOne) {
+  for (const char* stored : {"my own", "vorpalgrind"}) {
+    Store([&](platform::TSettingsStore& AStore) { AStore.WriteString("Password", EncryptPassword(stored)); });
+    const TPreference preference = Loaded();
+    EXPECT_FALSE(preference.FPasswordMade) << stored;
+    EXPECT_EQ(preference.FPassword, stored);
+    EXPECT_EQ(preference.HasBuiltInPassword(), std::string(stored) == "vorpalgrind");
+  }
 }
 
 TEST_F(PreferenceTest, AFolderTextSplitsAtTheLastBarAndItsPathIsCutAt260Characters) {
@@ -160,6 +195,7 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   saved.FMaxUsers = 5;
   saved.FShowHiddenFiles = true;
   saved.FShowSystemFiles = true;
+  saved.FShowConnectPanel = true;
   saved.FDirList = {
       {"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}, {"문서", "/home/me/\xb9\xae\xbc\xad"}};
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
@@ -173,6 +209,7 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   EXPECT_EQ(loaded.FPort, 2121);
   EXPECT_EQ(loaded.FMaxUsers, 5);
   EXPECT_TRUE(loaded.FShowHiddenFiles && loaded.FShowSystemFiles);
+  EXPECT_TRUE(loaded.FShowConnectPanel);
   EXPECT_EQ(loaded.FDirList, saved.FDirList);
 
   platform::TSettingsStore store;

@@ -19,6 +19,7 @@ TEST_F(TlsPreferenceTest, FirstStartHasTlsOff) {
   EXPECT_EQ(preference.FTlsKeyFile, "");
   EXPECT_FALSE(preference.FTlsClearAnonymous);
   EXPECT_FALSE(preference.FTlsAllowFreshDataSessions);
+  EXPECT_FALSE(preference.FTlsStrictDataSessions) << "sessions of the same login may be resumed";
 }
 
 TEST_F(TlsPreferenceTest, TlsSettingsRoundTrip) {
@@ -30,6 +31,7 @@ TEST_F(TlsPreferenceTest, TlsSettingsRoundTrip) {
     saved.FTlsKeyFile = "/etc/ssl/key.pem";
     saved.FTlsClearAnonymous = mode == 2;
     saved.FTlsAllowFreshDataSessions = mode == 1;
+    saved.FTlsStrictDataSessions = mode == 2;
     ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
     const TPreference loaded = Loaded();
     EXPECT_EQ(loaded.FTlsMode, mode);
@@ -37,6 +39,7 @@ TEST_F(TlsPreferenceTest, TlsSettingsRoundTrip) {
     EXPECT_EQ(loaded.FTlsKeyFile, saved.FTlsKeyFile);
     EXPECT_EQ(loaded.FTlsClearAnonymous, mode == 2);
     EXPECT_EQ(loaded.FTlsAllowFreshDataSessions, mode == 1);
+    EXPECT_EQ(loaded.FTlsStrictDataSessions, mode == 2);
   }
 }
 

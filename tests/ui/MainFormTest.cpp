@@ -146,6 +146,7 @@ class MainFormTest : public QObject {
     const QList<QPair<QString, QStringList>> menus{
         {"서버(&S)", {"서버 시작(&S)", "서버 중지(&T)", "-", "E&xit"}},
         {"설정(&P)", {"설정(&P)", "고급 설정(&A)"}},
+        {"보기(&V)", {"접속 주소와 QR 코드(&C)"}},
         {"도움말(&H)", {"*", "*", "*", "-", "도움말(&H)", "-", "KOBIX 서버는...(&B)"}},
     };
     const QList<QAction*> bar = Form().menuBar()->actions();
@@ -251,6 +252,27 @@ class MainFormTest : public QObject {
     QTRY_COMPARE_WITH_TIMEOUT(Column(Logs(), 2).last(), QString("127.0.0.1:%1 Listening").arg(client.Port()),
                               WaitBound);
     QCOMPARE(Cell(Logs(), Logs().model()->rowCount() - 1, 1), QString());
+  }
+
+  // The window's log shows neither a password nor a client it had to refuse without a line of its own.
+  void passwordsAreMaskedAndRefusalsNoted() {
+    Form().Preference().FAllowAnonymous = false;
+    Form().Preference().FUsername = "u";
+    Form().Preference().FPassword = "pw-in-clear";
+    Form().Preference().FMaxUsers = 1;
+    Start();
+    TClient client(Port());
+    QVERIFY(client.Command("USER u").startsWith("331"));
+    QVERIFY(client.Command("PASS pw-in-clear").startsWith("230"));
+    QTRY_VERIFY_WITH_TIMEOUT(Column(Logs(), 2).contains("Recv : PASS ****"), WaitBound);
+    QVERIFY(!StoredTexts(Form().Logs()).join("\n").contains("pw-in-clear"));
+    QTcpSocket refused;
+    refused.connectToHost("127.0.0.1", Port());
+    QVERIFY(refused.waitForConnected(WaitBound));
+    while (!refused.canReadLine()) QVERIFY(refused.waitForReadyRead(WaitBound));
+    QCOMPARE(QString::fromLatin1(refused.readLine()).trimmed(), QString("421 Too many connections. Try again later."));
+    QTRY_VERIFY_WITH_TIMEOUT(
+        Column(Logs(), 2).contains("Refused a connection from 127.0.0.1: the limit of 1 users is reached."), WaitBound);
   }
 
   void everyLineOfClientsLoggingInAtOnceIsLogged() {
@@ -587,7 +609,8 @@ class MainFormTest : public QObject {
     Form().PreferencesAction()->trigger();
     QVERIFY(Form().Server().Active());
     QCOMPARE(Port(), port);
-    QCOMPARE(Form().StatusPanel(2)->text(), QString("Port : 1"));
+    // The status bar shows the port still listened on; the new one waits for the next start.
+    QCOMPARE(Form().StatusPanel(2)->text(), QString("Port : %1").arg(port));
     // The session logged in before sees the new folders and may now write.
     QVERIFY(client.Command("CWD /Other").startsWith("250"));
     QVERIFY(client.Command("MKD made").startsWith("257"));

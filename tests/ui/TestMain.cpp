@@ -5,21 +5,40 @@
 
 int RunMainFormTests(int argc, char** argv);
 int RunInstanceTests(int argc, char** argv);
+int RunConnectPanelTests(int argc, char** argv);
+int RunNoticeTests(int argc, char** argv);
 
-// "ui_tests MainForm fn" or "ui_tests Instance fn" runs only that function of one test object
-// (ctest has one entry per function); without an object name both objects run in full.
+namespace {
+
+struct TTestObject {
+  const char* Name;
+  int (*Run)(int, char**);
+};
+
+constexpr TTestObject TestObjects[] = {
+    {"MainForm", RunMainFormTests},
+    {"Instance", RunInstanceTests},
+    {"ConnectPanel", RunConnectPanelTests},
+    {"Notice", RunNoticeTests},
+};
+
+}  // namespace
+
+// "ui_tests MainForm fn" runs only that function of one test object (ctest has one entry per
+// function); without an object name every object runs in full.
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   kobix::ui::TKobixApplication application(argc, argv);
-  if (argc > 1 && (std::strcmp(argv[1], "MainForm") == 0 || std::strcmp(argv[1], "Instance") == 0)) {
-    const bool mainForm = std::strcmp(argv[1], "MainForm") == 0;
-    std::vector<char*> rest{argv[0]};
-    for (int i = 2; i < argc; ++i) rest.push_back(argv[i]);
-    const int count = static_cast<int>(rest.size());
-    rest.push_back(nullptr);
-    return (mainForm ? RunMainFormTests(count, rest.data()) : RunInstanceTests(count, rest.data())) == 0 ? 0 : 1;
-  }
-  int failures = RunMainFormTests(argc, argv);
-  failures += RunInstanceTests(argc, argv);
+  if (argc > 1)
+    for (const TTestObject& object : TestObjects) {
+      if (std::strcmp(argv[1], object.Name) != 0) continue;
+      std::vector<char*> rest{argv[0]};
+      for (int i = 2; i < argc; ++i) rest.push_back(argv[i]);
+      const int count = static_cast<int>(rest.size());
+      rest.push_back(nullptr);
+      return object.Run(count, rest.data()) == 0 ? 0 : 1;
+    }
+  int failures = 0;
+  for (const TTestObject& object : TestObjects) failures += object.Run(argc, argv);
   return failures == 0 ? 0 : 1;
 }

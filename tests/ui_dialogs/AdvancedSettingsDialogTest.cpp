@@ -25,6 +25,7 @@ class AdvancedSettingsDialogTest : public settings::UserSettingsFixture {
     FPreference.FIPv6 = true;
     FPreference.FIdleTimeout = 300;
     FPreference.FLoginTimeout = 30;
+    FPreference.FStallTimeout = 120;
     FPreference.FMaxPerAddress = 2;
     FPreference.FBanAfter = 10;
     FPreference.FBanMinutes = 15;
@@ -55,6 +56,7 @@ TEST_F(AdvancedSettingsDialogTest, ShowsTheStoredValues) {
   EXPECT_TRUE(Get<QCheckBox>("CheckIPv6")->isChecked());
   EXPECT_EQ(Get<QSpinBox>("SpinIdleTimeout")->value(), 300);
   EXPECT_EQ(Get<QSpinBox>("SpinLoginTimeout")->value(), 30);
+  EXPECT_EQ(Get<QSpinBox>("SpinStallTimeout")->value(), 120);
   EXPECT_EQ(Get<QSpinBox>("SpinMaxPerAddress")->value(), 2);
   EXPECT_EQ(Get<QSpinBox>("SpinBanAfter")->value(), 10);
   EXPECT_EQ(Get<QSpinBox>("SpinBanMinutes")->value(), 15);
@@ -82,6 +84,7 @@ TEST_F(AdvancedSettingsDialogTest, OkStoresWhatTheControlsHold) {
   Get<QCheckBox>("CheckPasvLocalForLAN")->setChecked(true);
   Get<QCheckBox>("CheckIPv6")->setChecked(false);
   Get<QSpinBox>("SpinIdleTimeout")->setValue(0);
+  Get<QSpinBox>("SpinStallTimeout")->setValue(45);
   Get<QSpinBox>("SpinMaxPerAddress")->setValue(5);
   Get<QSpinBox>("SpinBanAfter")->setValue(0);
   Get<QCheckBox>("CheckSharedReads")->setChecked(false);
@@ -90,6 +93,7 @@ TEST_F(AdvancedSettingsDialogTest, OkStoresWhatTheControlsHold) {
   service::TNetworkOptions expected;
   expected.PassiveAddress = "203.0.113.5";
   expected.LoginTimeout = 30;
+  expected.StallTimeout = 45;
   expected.MaxPerAddress = 5;
   EXPECT_EQ(FPreference.NetworkOptions(), expected);
   EXPECT_EQ(Loaded().NetworkOptions(), expected);
@@ -123,6 +127,7 @@ TEST_F(AdvancedSettingsDialogTest, EachSwitchGroupSetsItsOwnSwitch) {
       {"CheckIPv6", QStringLiteral("IPv6 접속도 받기 (다음 서버 시작부터)(&6)"), &settings::TPreference::FIPv6},
       {"CheckSharedReads", QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"),
        &settings::TPreference::FSharedReads},
+      {"CheckAnnounce", QStringLiteral("네트워크에 서버 알리기 (DNS-SD)(&A)"), &settings::TPreference::FAnnounce},
   };
   for (const TRow& row : rows) {
     SCOPED_TRACE(row.Check);

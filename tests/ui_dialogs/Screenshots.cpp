@@ -63,11 +63,13 @@ int WriteScreenshots(const char* AFolder) {
     advanced.FPasvPortMin = 50000;
     advanced.FPasvPortMax = 50100;
     advanced.FPasvAddress = "ftp.example.org";
-    advanced.FIdleTimeout = 300;
-    advanced.FLoginTimeout = 30;
+    advanced.FIdleTimeout = 600;  // the limits a first start gets, and one of the user's own
+    advanced.FLoginTimeout = 60;
+    advanced.FStallTimeout = 300;
     advanced.FMaxPerAddress = 2;
     advanced.FBanAfter = 10;
     advanced.FBanMinutes = 10;
+    advanced.FSharedReads = true;
     advanced.FTlsMode = 2;  // required, with the self-signed certificate the server made
     TAdvancedSettingsDialog dialog(
         nullptr, advanced, DesktopHost(),

@@ -1,0 +1,27 @@
+#include "app/serverd/AddressWatch.h"
+
+#include "app/serverd/ServerReport.h"
+
+#include <mutex>
+
+namespace kobix::app {
+
+void TAddressWatch::Begin(const host::TServerHost& AHost) {
+  FPrinted = AHost.ConnectInfo().Addresses;
+  FWatching = true;
+}
+
+void TAddressWatch::Changed(const host::TServerHost& AHost) {
+  // Before Begin the start-up lines are being printed, under the printer's lock, by the very
+  // thread that may be calling.
+  if (!FWatching) return;
+  std::lock_guard printing(FPrinter.Lock());
+  const host::TConnectInfo info = AHost.ConnectInfo();
+  if (!info.Listening || info.Addresses == FPrinted) return;
+  FPrinted = info.Addresses;
+  FPrinter.PrintLine("The addresses of this machine changed.");
+  for (const std::string& address : info.Addresses) FPrinter.PrintLine("Connect to " + address);
+  if (!info.Addresses.empty()) PrintQrCode(FPrinter, info.Addresses.front());
+}
+
+}  // namespace kobix::app
