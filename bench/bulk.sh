@@ -15,7 +15,12 @@
 # Up to four kobix-serverd builds (ports 21030, 21026, 21027, 21028), e.g. a baseline and changes.
 set -u
 HERE=$(cd "$(dirname "$0")" && pwd)
-PEERS_DIR=$(cd "$HERE/../../shared/bench/peers" 2>/dev/null && pwd || true)
+# The shared harness lies beside the checkout (or beside the folder of worktrees).
+PEERS_DIR=
+for candidate in "$HERE/../../shared/bench/peers" "$HERE/../../../shared/bench/peers"; do
+  [ -d "$candidate" ] && { PEERS_DIR=$(cd "$candidate" && pwd); break; }
+done
+[ -n "$PEERS_DIR" ] || echo "no peers: ../shared/bench/peers not found" >&2
 CLIENT=$HERE/../build/bin/ftpbulk
 RUNS=7
 WORKLOADS=ceiling,retr,stor,par5

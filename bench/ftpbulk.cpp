@@ -21,10 +21,9 @@
 // figure is the sending child's.
 // Measures only; it asserts nothing.
 
-#include <arpa/inet.h>
-#include <dirent.h>
+#include "BenchClient.h"
+
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/sendfile.h>
@@ -39,20 +38,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <map>
 #include <memory>
-#include <sstream>
-#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
 
 namespace {
 
+using bench::ConnectLoopback;
+using bench::Expect;
+using bench::Fail;
+using bench::OpenPassive;
+using bench::ReceiveAll;
+using bench::TControl;
+using bench::TreeCpuSeconds;
 using Clock = std::chrono::steady_clock;
 
-constexpr size_t ReceivePiece = 256 * 1024;
 constexpr size_t SendPiece = 1024 * 1024;
 
 struct TOptions {
@@ -72,119 +73,6 @@ struct TOptions {
   bool NoDelay = false;
   int Unsent = 0;
 };
-
-[[noreturn]] void Fail(const std::string& AWhat) { throw std::runtime_error(AWhat); }
-
-int ConnectLoopback(int APort) {
-  const int handle = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (handle < 0) Fail("socket");
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<uint16_t>(APort));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(handle, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-    close(handle);
-    Fail("connect to port " + std::to_string(APort) + ": " + strerror(errno));
-  }
-  return handle;
-}
-
-// One control connection: commands out, replies (multi-line ones too) in.
-class TControl {
- public:
-  explicit TControl(int APort) : FHandle(ConnectLoopback(APort)) {
-    const int on = 1;
-    setsockopt(FHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-  }
-  ~TControl() { close(FHandle); }
-
-  std::string Reply() {
-    std::string first = Line();
-    if (first.size() < 4) Fail("short reply: " + first);
-    if (first[3] != '-') return first;
-    const std::string end = first.substr(0, 3) + " ";
-    for (;;) {
-      std::string next = Line();
-      if (next.compare(0, 4, end) == 0) return next;
-    }
-  }
-  std::string Command(const std::string& ALine) {
-    Send(ALine);
-    return Reply();
-  }
-  void Send(const std::string& ALine) {
-    const std::string text = ALine + "\r\n";
-    if (send(FHandle, text.data(), text.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(text.size())) Fail("send");
-  }
-  static int Code(const std::string& AReply) { return std::atoi(AReply.substr(0, 3).c_str()); }
-
- private:
-  std::string Line() {
-    for (;;) {
-      const size_t end = FBuffer.find("\r\n");
-      if (end != std::string::npos) {
-        std::string line = FBuffer.substr(0, end);
-        FBuffer.erase(0, end + 2);
-        return line;
-      }
-      char chunk[4096];
-      const ssize_t count = recv(FHandle, chunk, sizeof chunk, 0);
-      if (count <= 0) Fail("control connection closed");
-      FBuffer.append(chunk, static_cast<size_t>(count));
-    }
-  }
-
-  int FHandle;
-  std::string FBuffer;
-};
-
-void Expect(const std::string& AReply, int AFirstDigit, const std::string& AWhat) {
-  if (AReply.empty() || AReply[0] != static_cast<char>('0' + AFirstDigit)) Fail(AWhat + ": " + AReply);
-}
-
-void Login(TControl& AControl, const TOptions& AOptions) {
-  Expect(AControl.Reply(), 2, "greeting");
-  const std::string user = AControl.Command("USER " + AOptions.User);
-  if (TControl::Code(user) == 331)
-    Expect(AControl.Command("PASS " + AOptions.Password), 2, "PASS");
-  else
-    Expect(user, 2, "USER");
-  Expect(AControl.Command("TYPE I"), 2, "TYPE I");
-}
-
-// Opens the passive data connection the server announces.
-int OpenPassive(TControl& AControl, bool AEpsv) {
-  const std::string reply = AControl.Command(AEpsv ? "EPSV" : "PASV");
-  Expect(reply, 2, AEpsv ? "EPSV" : "PASV");
-  int port = 0;
-  if (AEpsv) {
-    const size_t bars = reply.find("|||");
-    if (bars == std::string::npos) Fail("EPSV reply: " + reply);
-    port = std::atoi(reply.c_str() + bars + 3);
-  } else {
-    const size_t open = reply.find('(');
-    int h[6] = {};
-    if (open == std::string::npos ||
-        std::sscanf(reply.c_str() + open + 1, "%d,%d,%d,%d,%d,%d", &h[0], &h[1], &h[2], &h[3], &h[4], &h[5]) != 6)
-      Fail("PASV reply: " + reply);
-    port = h[4] * 256 + h[5];
-  }
-  return ConnectLoopback(port);
-}
-
-int64_t ReceiveAll(int AHandle) {
-  std::unique_ptr<char[]> buffer(new char[ReceivePiece]);
-  int64_t total = 0;
-  for (;;) {
-    const ssize_t count = recv(AHandle, buffer.get(), ReceivePiece, 0);
-    if (count < 0) {
-      if (errno == EINTR) continue;
-      Fail(std::string("recv: ") + strerror(errno));
-    }
-    if (count == 0) return total;
-    total += count;
-  }
-}
 
 int64_t SendFromMemory(int AHandle, int64_t ASize) {
   std::vector<char> piece(SendPiece);
@@ -236,52 +124,6 @@ void Transfer(TSession& ASession, const TOptions& AOptions) {
   }
 }
 
-// CPU ticks of a process: its own plus those of the children it has waited for.
-int64_t ProcessTicks(int APid, int* AParent) {
-  std::ifstream file("/proc/" + std::to_string(APid) + "/stat");
-  std::string text;
-  if (!std::getline(file, text)) return -1;
-  const size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1;
-  std::istringstream fields(text.substr(close + 2));
-  std::vector<std::string> f;
-  std::string word;
-  while (fields >> word) f.push_back(word);
-  // After the name: state(0) ppid(1) ... utime(11) stime(12) cutime(13) cstime(14).
-  if (f.size() < 15) return -1;
-  if (AParent) *AParent = std::atoi(f[1].c_str());
-  return std::atoll(f[11].c_str()) + std::atoll(f[12].c_str()) + std::atoll(f[13].c_str()) + std::atoll(f[14].c_str());
-}
-
-// CPU seconds of a process and all its living descendants.
-double TreeCpuSeconds(int ARoot) {
-  if (ARoot <= 0) return 0;
-  std::map<int, int> parents;
-  std::map<int, int64_t> ticks;
-  if (DIR* proc = opendir("/proc")) {
-    while (dirent* entry = readdir(proc)) {
-      const int pid = std::atoi(entry->d_name);
-      if (pid <= 0) continue;
-      int parent = 0;
-      const int64_t t = ProcessTicks(pid, &parent);
-      if (t < 0) continue;
-      parents[pid] = parent;
-      ticks[pid] = t;
-    }
-    closedir(proc);
-  }
-  int64_t total = 0;
-  for (const auto& [pid, t] : ticks) {
-    for (int p = pid; p > 0; p = parents.count(p) ? parents[p] : 0) {
-      if (p == ARoot) {
-        total += t;
-        break;
-      }
-    }
-  }
-  return static_cast<double>(total) / static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 void Report(const std::string& AOp, int64_t ABytes, double ASeconds, double ACpuSeconds) {
   const double gib = static_cast<double>(ABytes) / static_cast<double>(1LL << 30);
   std::printf("%s %.0f %.3f %lld %.4f\n", AOp.c_str(), static_cast<double>(ABytes) / ASeconds / 1e6,
@@ -292,7 +134,7 @@ int RunTransfers(const TOptions& AOptions) {
   std::vector<TSession> sessions(static_cast<size_t>(AOptions.Sessions));
   for (int i = 0; i < AOptions.Sessions; ++i) {
     sessions[static_cast<size_t>(i)].Control = std::make_unique<TControl>(AOptions.Port);
-    Login(*sessions[static_cast<size_t>(i)].Control, AOptions);
+    bench::Login(*sessions[static_cast<size_t>(i)].Control, AOptions.User, AOptions.Password);
     sessions[static_cast<size_t>(i)].Path = SessionPath(AOptions.Path, i + 1);
   }
   const double cpuBefore = TreeCpuSeconds(AOptions.ServerPid);
@@ -301,6 +143,7 @@ int RunTransfers(const TOptions& AOptions) {
     Transfer(sessions[0], AOptions);
   } else {
     std::vector<std::thread> threads;
+    threads.reserve(sessions.size());
     for (TSession& session : sessions) threads.emplace_back([&session, &AOptions] { Transfer(session, AOptions); });
     for (std::thread& thread : threads) thread.join();
   }

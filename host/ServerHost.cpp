@@ -20,7 +20,6 @@ TServerHost::TServerHost() {
   FServer.OnDisconnect = [this](service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
     SessionDisconnected(AContext);
   };
-  FServer.OnLog = [this](service::TFTPServer&, const std::string& AText) { TraceLine(AText); };
   // Status texts are kept whole, with no client, even one that looks like a trace line.
   FServer.OnStatus = [this](service::TFTPServer&, int, const std::string& AText) {
     AddLogEntry(0, 0, AText);
@@ -60,6 +59,11 @@ bool TServerHost::Start(const settings::TPreference& APreference) {
   AddLogEntry(0, 0, "Starting KOBIX server.");
   // A stored port that is no TCP port fails the start like a busy port.
   ApplySettings(APreference);
+  // The service traces the sessions of a start only while its trace is bound.
+  if (TraceSessions)
+    FServer.OnLog = [this](service::TFTPServer&, const std::string& AText) { TraceLine(AText); };
+  else
+    FServer.OnLog = nullptr;
   // A port that cannot be bound raises out of here: the next line is then not written.
   if (!FServer.StartServer()) {
     AddLogEntry(0, 0, "Starting Server failed.(Choose another port)");

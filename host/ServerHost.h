@@ -59,6 +59,11 @@ class TServerHost {
   /// Every trace text of a control connection as the service hands it on, before it is parsed
   /// (the daemon prints them); one at a time, under the service's trace lock.
   std::function<void(const std::string& AText)> OnTrace;
+  /// Whether the sessions of the next start are traced: every read and write of a control
+  /// connection made into a line for OnTrace and the activity log (the default). Off, no such line
+  /// is made at all, which saves much of the work of a small transfer and of a session, for a
+  /// program that shows neither (kobix-serverd --quiet); status lines are logged either way.
+  bool TraceSessions = true;
   /// A status text of the service (a refused or banned connection) or of the server's
   /// announcement on the network (a line led by "DNS-SD: "), already stored in the log without a
   /// client; on the thread that raised it, holding no lock of the host: the announcer's, or the

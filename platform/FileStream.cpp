@@ -5,12 +5,15 @@
 
 #include <cerrno>
 
+#include "platform/Beneath.h"
 #include "platform/Files.h"
 #include "platform/OpenFiles.h"
+#include "platform/OwnedHandles.h"
 #include "platform/SystemError.h"
 
 #include <climits>
 #include <string>
+#include <utility>
 
 namespace kobix::platform {
 
@@ -52,36 +55,61 @@ int LockMode(TFileOpenMode AMode) {
 EFileOpenError::EFileOpenError(int AErrno, const std::string& APathName)
     : std::system_error(AErrno, std::generic_category(), APathName), FPathName(APathName) {}
 
+TFileStream::TFileStream(std::string APathName, int AHandle) : FPathName(std::move(APathName)), FHandle(AHandle) {}
+
 TFileStream::TFileStream(const std::string& APathName, TFileOpenMode AMode) : FPathName(APathName) {
   if (APathName.empty() || APathName.find('\0') != std::string::npos) throw EFileOpenError(ENOENT, APathName);
   FHandle = open(APathName.c_str(), OpenFlags(AMode), 0666);
   if (FHandle < 0) throw EFileOpenError(errno, APathName);
-  int error = 0;
   struct stat st {};
+  int error = 0;
   if (fstat(FHandle, &st) != 0)
     error = errno;
   else if (S_ISDIR(st.st_mode))
     error = EISDIR;
   else if (!S_ISREG(st.st_mode))
     error = EINVAL;
-  else if (!Register(AMode == TFileOpenMode::fomRead ? TFileUse::Read : TFileUse::Write))
+  FSizeWhenOpened = st.st_size;
+  Claim(AMode, error);
+}
+
+std::unique_ptr<TFileStream> TFileStream::OpenWithoutLinks(const std::string& AFolder, const std::string& ARelative,
+                                                           const std::string& APathName, TFileOpenMode AMode) {
+  const TOwnedDescriptor folder(OpenFolderForLookups(AFolder));
+  if (!folder.Valid()) return nullptr;
+  const int handle = platform::OpenWithoutLinks(folder.Get(), ARelative, OpenFlags(AMode), 0666);
+  if (handle < 0) return nullptr;
+  std::unique_ptr<TFileStream> stream(new TFileStream(APathName, handle));
+  struct stat st {};
+  if (fstat(handle, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;  // closed with the stream
+  stream->FSizeWhenOpened = st.st_size;
+  stream->Claim(AMode, 0);
+  return stream;
+}
+
+void TFileStream::Claim(TFileOpenMode AMode, int AKindError) {
+  int error = AKindError;
+  if (error == 0 && !Register(AMode == TFileOpenMode::fomRead ? TFileUse::Read : TFileUse::Write))
     error = EWOULDBLOCK;  // another transfer of this process holds it: the same sharing error
-  else if (flock(FHandle, LockMode(AMode) | LOCK_NB) != 0 &&
-           !(AMode == TFileOpenMode::fomRead && LockUnsupported(errno)))
+  if (error == 0 && flock(FHandle, LockMode(AMode) | LOCK_NB) != 0 &&
+      !(AMode == TFileOpenMode::fomRead && LockUnsupported(errno)))
     error = errno;
-  else if (fcntl(FHandle, F_SETFL, fcntl(FHandle, F_GETFL) & ~O_NONBLOCK) != 0)
-    error = errno;
+  // Reads and writes block again; the open flags are known, so one call sets them without asking.
+  if (error == 0 && fcntl(FHandle, F_SETFL, OpenFlags(AMode) & ~O_NONBLOCK) != 0) error = errno;
   // Truncation waits for the lock, so a file another session is still reading is never emptied.
   // An empty file is left alone: cutting it to zero would make ext4 flush the whole upload to disk
   // when the file is closed, which costs a large upload a noticeable pause at its end.
-  else if (AMode == TFileOpenMode::fomCreate && st.st_size > 0 && ftruncate(FHandle, 0) != 0)
-    error = errno;
-  if (error != 0) {
-    Unregister();
-    close(FHandle);
-    FHandle = -1;
-    throw EFileOpenError(error, APathName);
+  if (error == 0 && AMode == TFileOpenMode::fomCreate && FSizeWhenOpened > 0) {
+    if (ftruncate(FHandle, 0) == 0)
+      FSizeWhenOpened = 0;
+    else
+      error = errno;
   }
+  if (error == 0) return;
+  Unregister();
+  close(FHandle);
+  FHandle = -1;
+  throw EFileOpenError(error, FPathName);
 }
 
 TFileStream::~TFileStream() {

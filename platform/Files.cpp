@@ -1,4 +1,5 @@
 #include "platform/Files.h"
+#include "platform/Beneath.h"
 #include "platform/OwnedHandles.h"
 
 #include <dirent.h>
@@ -263,6 +264,17 @@ bool SetLastAccessTime(const std::string& APath, TDateTime AUTC) { return SetTim
 bool CanSetCreationTime() { return false; }
 
 bool SetCreationTime(const std::string&, TDateTime) { return false; }
+
+bool LiesInsideWithoutLinks(const std::string& AFolder, const std::string& ARelative) {
+  const TOwnedDescriptor folder(OpenFolderForLookups(AFolder));
+  if (!folder.Valid()) return false;
+  if (ARelative.empty()) return true;
+  const TOwnedDescriptor entry(OpenWithoutLinks(folder.Get(), ARelative, O_PATH));
+  if (entry.Valid()) return true;
+  // A missing name, or a file where a folder should be: every name before it is a folder that was
+  // looked up inside the folder without a link (a link would have ended the lookup first).
+  return errno == ENOENT || errno == ENOTDIR;
+}
 
 std::string RealLocation(const std::string& APath) {
   std::string existing = APath;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <system_error>
 
@@ -66,13 +67,24 @@ class TFileStream {
  public:
   /// Throws EFileOpenError when the file cannot be opened, is not a regular file, or is locked.
   TFileStream(const std::string& APathName, TFileOpenMode AMode);
+  /// Opens AFolder/ARelative as the constructor opens APathName (which names the same file, for the
+  /// error texts), in one lookup that stays inside AFolder with no link below it (see
+  /// LiesInsideWithoutLinks). Null when that lookup does not find a regular file (a link on the
+  /// way, a missing file, a folder, a FIFO...): the caller then takes the full way, links resolved,
+  /// and gets the constructor's answer. Once the file is open, fails as the constructor does.
+  static std::unique_ptr<TFileStream> OpenWithoutLinks(const std::string& AFolder, const std::string& ARelative,
+                                                       const std::string& APathName, TFileOpenMode AMode);
   ~TFileStream();
   TFileStream(const TFileStream&) = delete;
   TFileStream& operator=(const TFileStream&) = delete;
 
   int Handle() const { return FHandle; }
   const std::string& PathName() const { return FPathName; }
+  /// The file's size now.
   int64_t Size() const;
+  /// The size the file had when it was opened; a download sends that many bytes, so it asks no
+  /// second time.
+  int64_t SizeWhenOpened() const { return FSizeWhenOpened; }
   int64_t Position() const;
   /// Moves to an absolute position from the start of the file.
   void Seek(int64_t APosition);
@@ -83,11 +95,17 @@ class TFileStream {
   void SetSize(int64_t ASize);
 
  private:
+  TFileStream(std::string APathName, int AHandle);
+  // Records and locks the open file and gives back its blocking reads and writes, unless
+  // AKindError (a failed look at the file, or a kind that cannot be streamed) refuses it first; on
+  // failure closes the file and throws EFileOpenError.
+  void Claim(TFileOpenMode AMode, int AKindError);
   bool Register(TFileUse AUse);
   void Unregister();
 
   std::string FPathName;
   int FHandle = -1;
+  int64_t FSizeWhenOpened = 0;
   std::string FLocation;  // where the file lies, as recorded in the registry; empty when not recorded
   TFileUse FUse = TFileUse::Read;
 };
@@ -112,6 +130,15 @@ bool MoveEntry(const std::string& AFrom, const std::string& ATo);
 /// of its deepest existing parent followed by the rest of the path. Empty when a link on the way
 /// cannot be resolved (dangling, looping), so that nothing behind it counts as inside anything.
 std::string RealLocation(const std::string& APath);
+
+/// True when AFolder/ARelative lies inside the folder AFolder with no link anywhere below the folder,
+/// decided in one lookup that the kernel keeps inside the folder: the entry exists there, or a name
+/// on its way is missing (or no folder) and every name before it is a plain folder, so that the
+/// entry would be created there. ARelative holds names separated by "/", none empty, "." or "..";
+/// empty, it names the folder itself. False decides nothing: a link on the way, a folder that
+/// cannot be opened or a host without the lookup leave the question to RealLocation, which
+/// resolves every link.
+bool LiesInsideWithoutLinks(const std::string& AFolder, const std::string& ARelative);
 
 /// Creates the folder and any missing parents; an existing folder counts as success.
 bool MakeDirectories(const std::string& APath);

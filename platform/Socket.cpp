@@ -167,16 +167,16 @@ TSocket TSocket::Listen(const std::string& AIP, uint16_t APort, int ABacklog, bo
   return socket;
 }
 
-TSocket TSocket::Accept() const {
+TSocket TSocket::Accept(bool ANonBlocking) const {
   for (;;) {
-    const int handle = accept4(FHandle, nullptr, nullptr, SOCK_CLOEXEC);
+    const int handle = accept4(FHandle, nullptr, nullptr, SOCK_CLOEXEC | (ANonBlocking ? SOCK_NONBLOCK : 0));
     if (handle >= 0) return TSocket(handle);
     if (errno != EINTR) ThrowSystemError("accept");
   }
 }
 
 TSocket TSocket::Connect(const TSocketAddress& ALocal, bool ABindLocal, const TSocketAddress& ARemote,
-                         const TWaker* AWaker) {
+                         const TWaker* AWaker, bool ANonBlocking) {
   TSocket socket(::socket(FamilyOf(ARemote.Version), SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   if (!socket.IsOpen()) ThrowSystemError("socket");
   if (ABindLocal) {
@@ -197,7 +197,7 @@ TSocket TSocket::Connect(const TSocketAddress& ALocal, bool ABindLocal, const TS
     getsockopt(socket.FHandle, SOL_SOCKET, SO_ERROR, &error, &size);
     if (error != 0) throw std::system_error(error, std::generic_category(), "connect");
   }
-  fcntl(socket.FHandle, F_SETFL, fcntl(socket.FHandle, F_GETFL) & ~O_NONBLOCK);
+  if (!ANonBlocking) fcntl(socket.FHandle, F_SETFL, fcntl(socket.FHandle, F_GETFL) & ~O_NONBLOCK);
   return socket;
 }
 
@@ -299,6 +299,11 @@ TSocketAddress TSocket::PeerAddress() const {
 void TSocket::SetNoDelay(bool AOn) const {
   const int on = AOn ? 1 : 0;
   setsockopt(FHandle, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+}
+
+void TSocket::SetCork(bool AOn) const {
+  const int on = AOn ? 1 : 0;
+  setsockopt(FHandle, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
 }
 
 void TSocket::SetUnsentLimit(size_t ABytes) const {

@@ -71,12 +71,14 @@ class TSocket {
   /// wait to be accepted (0 or less: the host's maximum, MaxListenBacklog); throws std::system_error.
   static TSocket Listen(const std::string& AIP, uint16_t APort, int ABacklog, bool AReuseAddress,
                         TIPVersion AVersion = TIPVersion::IPv4);
-  /// Accepts one waiting connection; throws std::system_error.
-  TSocket Accept() const;
+  /// Accepts one waiting connection; throws std::system_error. With ANonBlocking the new socket does
+  /// not block (see SetBlocking) from the start.
+  TSocket Accept(bool ANonBlocking = false) const;
   /// Connects to a host, first binding the local end when a local address is given (port 0 lets the
-  /// host choose). The connect waits until it completes, fails, or the waker fires.
+  /// host choose). The connect waits until it completes, fails, or the waker fires. The socket
+  /// blocks afterwards unless ANonBlocking.
   static TSocket Connect(const TSocketAddress& ALocal, bool ABindLocal, const TSocketAddress& ARemote,
-                         const TWaker* AWaker);
+                         const TWaker* AWaker, bool ANonBlocking = false);
 
   /// Sends all bytes; throws std::system_error when the connection fails.
   void SendAll(const void* AData, size_t ASize) const;
@@ -101,6 +103,9 @@ class TSocket {
   /// Sends each write at once (on) or lets TCP gather small writes into full segments (off). Switching
   /// it on sends what is held back at once.
   void SetNoDelay(bool AOn = true) const;
+  /// Holds back partial segments (on) until the socket is closed, they fill a segment, or this is
+  /// switched off again; a file's bytes and the end of the connection then go out together.
+  void SetCork(bool AOn) const;
   /// Keeps at most ABytes queued in the socket that have not yet gone out: a send finds no room
   /// beyond that. 0 gives back the host's default (no limit).
   void SetUnsentLimit(size_t ABytes) const;

@@ -33,7 +33,6 @@ TFTPServer::TFTPServer() {
     if (OnLog) OnLog(*this, AText);
   };
   FServer.UserAccounts = &FUserManager;
-  FServer.Intercept = &FLogManager;
   FServer.Compressor = &FCompressor;
   BindEngineEvents();
 }
@@ -41,6 +40,9 @@ TFTPServer::TFTPServer() {
 TFTPServer::~TFTPServer() { StopServer(); }
 
 bool TFTPServer::StartServer() {
+  // Turning every read and write of a session into text took nearly a third of the instructions
+  // this process spends on the download of a small file; with nobody to read the lines none are made.
+  FServer.Intercept = OnLog ? &FLogManager : nullptr;
   try {
     FServer.SetActive(true);
   } catch (const ftp::EListenError& e) {

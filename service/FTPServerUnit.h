@@ -107,6 +107,8 @@ class TFTPServer {
   /// The fingerprint of the certificate in use; empty while TLS is off.
   std::string TlsFingerprint() const;
 
+  /// The trace of every control connection, a line per socket read or write. Bound before
+  /// StartServer: without it the sessions of that run are not traced at all (no line is made).
   TLogEvent OnLog;
   TConnectEvent OnConnect;
   TConnectEvent OnDisconnect;

@@ -26,11 +26,22 @@ void CheckWritable(const TFileHandlerSettings& ASettings) {
   if (ASettings.ReadOnly) Refuse(AccessDenied);
 }
 
+// The local path of a virtual path, or the root marker, before links are looked at; refused when it
+// does not translate.
+std::string TranslateText(const TFileHandlerSettings& ASettings, const std::string& APath) {
+  std::string local = APath;
+  if (!TranslatePath(ASettings.Aliases, local, LocalNameFromText)) Refuse(AccessDenied);
+  return local;
+}
+
+void CheckInside(const TFileHandlerSettings& ASettings, const std::string& ALocal) {
+  if (!LeadsInside(ASettings.Aliases, ALocal)) Refuse(AccessDenied);
+}
+
 // The local path of a virtual path, or the root marker; refused when it does not translate.
 std::string Translate(const TFileHandlerSettings& ASettings, const std::string& APath) {
-  std::string local = APath;
-  if (!TranslatePath(ASettings.Aliases, local, LocalNameFromText) || !LeadsInside(ASettings.Aliases, local))
-    Refuse(AccessDenied);
+  std::string local = TranslateText(ASettings, APath);
+  CheckInside(ASettings, local);
   return local;
 }
 
@@ -62,6 +73,22 @@ TFileInfo ExistingEntry(const std::string& ALocal) {
                           AError.Description());
 }
 
+// The file of a translated path opened in the one lookup that also shows it lies inside its alias's
+// folder, when no link lies on its way and it is a regular file; null leaves it to the full way,
+// which resolves links one by one and gives the same answers as before for everything else.
+std::unique_ptr<platform::TFileStream> OpenWithoutLinks(const TFileHandlerSettings& ASettings,
+                                                        const std::string& ALocal, const std::string& AVirtualPath,
+                                                        platform::TFileOpenMode AMode, const char* AFormatStart) {
+  std::string folder;
+  std::string rest;
+  if (!SplitAtAliasFolder(ASettings.Aliases, ALocal, folder, rest) || rest.empty()) return nullptr;
+  try {
+    return platform::TFileStream::OpenWithoutLinks(folder, rest, ALocal, AMode);
+  } catch (const platform::EFileOpenError& error) {
+    ThrowOpenError(AFormatStart, AVirtualPath, error);
+  }
+}
+
 }  // namespace
 
 void ChangeDirectory(const TFileHandlerSettings& ASettings, const std::string& APath) {
@@ -72,7 +99,10 @@ void ChangeDirectory(const TFileHandlerSettings& ASettings, const std::string& A
 }
 
 std::unique_ptr<platform::TFileStream> RetrieveFile(const TFileHandlerSettings& ASettings, const std::string& APath) {
-  const std::string local = Translate(ASettings, APath);
+  const std::string local = TranslateText(ASettings, APath);
+  if (auto stream = OpenWithoutLinks(ASettings, local, APath, platform::TFileOpenMode::fomRead, "Cannot open file"))
+    return stream;
+  CheckInside(ASettings, local);
   if (local == VirtualRootMarker || !TFileInfo(local).IsFile()) Refuse(NotFound);
   try {
     return std::make_unique<platform::TFileStream>(local, platform::TFileOpenMode::fomRead);
@@ -84,15 +114,20 @@ std::unique_ptr<platform::TFileStream> RetrieveFile(const TFileHandlerSettings& 
 std::unique_ptr<platform::TFileStream> StoreFile(const TFileHandlerSettings& ASettings, const std::string& APath,
                                                  bool AAppend, bool AKeepExisting) {
   CheckWritable(ASettings);
-  const std::string local = TranslateForChange(ASettings, APath);
+  const std::string local = TranslateText(ASettings, APath);
+  if (local == VirtualRootMarker) Refuse(AccessDenied);
   // A resumed upload continues a file that is there: it is never created (the offset would lie
   // past its end).
   const bool existing = AAppend || AKeepExisting;
+  const platform::TFileOpenMode mode =
+      existing ? platform::TFileOpenMode::fomAppend : platform::TFileOpenMode::fomCreate;
+  const char* const failure = existing ? "Cannot open file" : "Cannot create file";
+  if (auto stream = OpenWithoutLinks(ASettings, local, APath, mode, failure)) return stream;
+  CheckInside(ASettings, local);
   try {
-    return std::make_unique<platform::TFileStream>(
-        local, existing ? platform::TFileOpenMode::fomAppend : platform::TFileOpenMode::fomCreate);
+    return std::make_unique<platform::TFileStream>(local, mode);
   } catch (const platform::EFileOpenError& error) {
-    ThrowOpenError(existing ? "Cannot open file" : "Cannot create file", APath, error);
+    ThrowOpenError(failure, APath, error);
   }
 }
 

@@ -134,6 +134,29 @@ bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath, c
   return true;
 }
 
+bool SplitAtAliasFolder(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal, std::string& AFolder,
+                        std::string& ARest) {
+  if (ALocal == VirtualRootMarker) return false;
+  for (const TFTPDirectoryAlias& alias : AAliases) {
+    // The folder as TranslatePath begins its paths with it: without trailing separators.
+    size_t length = alias.Path.size();
+    while (length > 1 && alias.Path[length - 1] == '/') --length;
+    if (length == 0 || ALocal.compare(0, length, alias.Path, 0, length) != 0) continue;
+    if (ALocal.size() == length) {
+      ARest.clear();
+    } else if (alias.Path[length - 1] == '/') {
+      ARest = ALocal.substr(length);  // the folder is "/"
+    } else if (ALocal[length] == '/') {
+      ARest = ALocal.substr(length + 1);
+    } else {
+      continue;
+    }
+    AFolder = alias.Path.substr(0, length);
+    return true;
+  }
+  return false;
+}
+
 bool HoldsAliasFolder(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal) {
   if (ALocal == VirtualRootMarker) return true;
   const std::string location = platform::RealLocation(ALocal);
@@ -149,6 +172,10 @@ bool HoldsAliasFolder(const TFTPDirectoryAliasList& AAliases, const std::string&
 
 bool LeadsInside(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal) {
   if (ALocal == VirtualRootMarker) return true;
+  // The common case, decided in one lookup: no link below the alias's folder.
+  std::string folder;
+  std::string rest;
+  if (SplitAtAliasFolder(AAliases, ALocal, folder, rest) && platform::LiesInsideWithoutLinks(folder, rest)) return true;
   const std::string location = platform::RealLocation(ALocal);
   if (location.empty()) return false;
   for (const TFTPDirectoryAlias& alias : AAliases) {

@@ -19,8 +19,15 @@ bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath);
 
 /// True when a local path from TranslatePath (or the root marker) really lies inside the folder of
 /// one of the aliases once links are resolved: a link inside a shared folder that leads elsewhere
-/// on the host is refused like an unknown alias.
+/// on the host is refused like an unknown alias. A path without links below its alias's folder is
+/// decided in one lookup; links are resolved one by one only where there are any.
 bool LeadsInside(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal);
+
+/// Splits a local path from TranslatePath into the folder of an alias it begins with and the rest
+/// below that folder ("" for the folder itself). False for the root marker and for a path that
+/// begins with no alias's folder.
+bool SplitAtAliasFolder(const TFTPDirectoryAliasList& AAliases, const std::string& ALocal, std::string& AFolder,
+                        std::string& ARest);
 
 /// True when a local path is, or holds, the folder of one of the aliases once links are resolved:
 /// a client may not remove or move a shared folder itself.

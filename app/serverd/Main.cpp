@@ -76,6 +76,8 @@ int main(int argc, char** argv) {
   app::TAddressWatch addressWatch(printer);
   host::TServerHost host;
   serviceStatus.CountSessionsOf(host);
+  // Quiet, nobody reads the sessions' trace: none is made.
+  host.TraceSessions = !options.Quiet;
   if (!options.Quiet) {
     host.OnTrace = [&printer](const std::string& AText) { printer.PrintTrace(AText); };
     host.OnStatus = [&printer](const std::string& AText) { printer.PrintStatus(AText); };

@@ -62,12 +62,13 @@ uint16_t TIdDataChannel::PeerPort() const {
 
 platform::TSocket TIdDataChannel::ConnectActive(TIdFTPServerContext& AContext) {
   const platform::TSocketAddress local{FLocalIP, FLocalPort, FRemote.Version};
+  // Data connections do not block, like the passive ones.
   try {
-    return platform::TSocket::Connect(local, true, FRemote, &AContext.StopWaker());
+    return platform::TSocket::Connect(local, true, FRemote, &AContext.StopWaker(), true);
   } catch (const std::system_error& e) {
     if (!LocalPortUnavailable(e)) throw;
   }
-  return platform::TSocket::Connect({FLocalIP, 0, FRemote.Version}, true, FRemote, &AContext.StopWaker());
+  return platform::TSocket::Connect({FLocalIP, 0, FRemote.Version}, true, FRemote, &AContext.StopWaker(), true);
 }
 
 bool TIdDataChannel::InitOperation(TIdFTPServerContext& AContext, bool AConnectMode) {

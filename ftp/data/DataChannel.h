@@ -74,7 +74,8 @@ class TIdDataChannel {
   /// resume the control connection's session, so that is not asked for.
   bool InitOperation(TIdFTPServerContext& AContext, bool AConnectMode);
 
-  /// The open data connection (after InitOperation), plain or TLS.
+  /// The open data connection (after InitOperation), plain or TLS. A plain one never blocks: it is
+  /// accepted or connected that way, and the transfers wait for it themselves.
   const platform::TStreamSocket& Connection() const { return FSocket; }
   /// Closes the data connection (on the owning thread).
   void CloseConnection();

@@ -47,6 +47,19 @@ void ArmActiveChannel(TIdCommand& ACommand, const std::string& AAddress, uint16_
   ACommand.Reply.SetReply(200, Format(RSFTPCmdSuccessful, CommandWord(ACommand)));
 }
 
+// The port a passive search of [ALow, AHigh] begins at, taken from the engine's next port, which
+// moves one below it at once: sessions that open listeners at the same moment begin at ports of
+// their own instead of trying the same one, where all but one would fail to bind and go on.
+uint16_t ClaimPassiveStart(TIdFTPServer& AServer, uint16_t ALow, uint16_t AHigh) {
+  uint16_t start = AServer.NextPassivePort.load();
+  uint16_t next;
+  do {
+    const uint16_t first = start >= ALow && start <= AHigh ? start : AHigh;
+    next = first > ALow ? static_cast<uint16_t>(first - 1) : AHigh;
+  } while (!AServer.NextPassivePort.compare_exchange_weak(start, next));
+  return start >= ALow && start <= AHigh ? start : AHigh;
+}
+
 // Opens a passive listener on the control connection's local address; gives the address and port
 // clients are to connect to.
 void PreparePassiveListener(TIdCommand& ACommand, TIPVersion AVersion, std::string& AIP, uint16_t& APort) {
@@ -68,8 +81,8 @@ void PreparePassiveListener(TIdCommand& ACommand, TIPVersion AVersion, std::stri
   } else {
     listener.BoundPortMin = low;
     listener.BoundPortMax = high;
-    listener.BoundPortStart = server.NextPassivePort;
     listener.RandomPort = server.PASVRandomPorts;
+    if (!listener.RandomPort) listener.BoundPortStart = ClaimPassiveStart(server, low, high);
   }
   try {
     listener.BeginListen();
@@ -79,7 +92,8 @@ void PreparePassiveListener(TIdCommand& ACommand, TIPVersion AVersion, std::stri
   }
   AIP = listener.LocalAddress().IP;
   APort = listener.LocalAddress().Port;
-  if (low != high && !listener.RandomPort)
+  // A search that had to go below its first port goes on from the port it took.
+  if (low != high && !listener.RandomPort && APort != listener.BoundPortStart)
     server.NextPassivePort = APort > low ? static_cast<uint16_t>(APort - 1) : high;
   context.FPASV = true;
   context.FDataPortDenied = false;

@@ -45,6 +45,11 @@ constexpr size_t LinesPerPoll = 10;
 // Listing lines are collected into writes of at least this many bytes.
 constexpr size_t LinesWriteSize = 64 * 1024;
 
+// Uploads are received and written in pieces of up to this many bytes while the pieces are small:
+// a small file arrives whole in a piece or two, and the kernel pipe would cost more (four system
+// calls to make and close it) than it saves.
+constexpr size_t SmallPieceSize = 64 * 1024;
+
 // One piece of an upload moved from the socket into the file through a kernel pipe, never copied
 // through this process: on loopback 1 GiB uploads ran about a seventh faster at a seventh less
 // processor time per byte than received and written in pieces of the same size. 1 MiB pieces were
@@ -54,30 +59,6 @@ constexpr size_t SplicePieceSize = 256 * 1024;
 void CheckOpen(const TIdDataChannel& AChannel) {
   if (AChannel.Stopped()) throw EIdSocketError("Data connection closed.");
 }
-
-// The data connection does not block while a loop moves a file over it, and blocks again
-// afterwards, for whatever else uses it.
-class TNonBlocking {
- public:
-  explicit TNonBlocking(const platform::TSocket& ASocket) : FSocket(ASocket) {
-    try {
-      FSocket.SetBlocking(false);
-    } catch (const std::system_error& e) {
-      throw EIdSocketError(e.what());
-    }
-  }
-  ~TNonBlocking() {
-    try {
-      FSocket.SetBlocking(true);
-    } catch (const std::exception&) {
-    }
-  }
-  TNonBlocking(const TNonBlocking&) = delete;
-  TNonBlocking& operator=(const TNonBlocking&) = delete;
-
- private:
-  const platform::TSocket& FSocket;
-};
 
 // Waits until the data connection may move bytes the given way, or a line arrives on the control
 // connection (which is then served), or the wait has lasted SendWaitMs; raises when the stalled-
@@ -138,7 +119,7 @@ std::unique_ptr<TZDeflater> NewDeflater(const TIdFTPServerContext& AContext) {
 // look at the control connection between blocks and while the client takes nothing.
 void SendFileProtected(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
   platform::TFileStream& stream = *AChannel.FStream;
-  const int64_t size = stream.Size();
+  const int64_t size = stream.SizeWhenOpened();
   int64_t position = stream.Position();
   std::unique_ptr<char[]> block(new char[ProtectedBlockSize]);
   while (position < size) {
@@ -160,14 +141,14 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   if (AChannel.Connection().Secure()) return SendFileProtected(AContext, AChannel, AQueue);
   platform::TFileStream& stream = *AChannel.FStream;
   const platform::TSocket& socket = AChannel.Connection().Socket();
-  const int64_t size = stream.Size();
+  const int64_t size = stream.SizeWhenOpened();
   int64_t position = stream.Position();
-  // While the file streams the socket does not block, TCP fills whole segments (pushing each piece
-  // out at once, with its short last segment, cost a third more processor time per byte on
-  // loopback) and at most UnsentLimit bytes wait in the socket. Afterwards the data connection
-  // sends at once again, which also pushes out the file's last bytes. A file of one piece goes out
-  // at once, as any other write.
-  const TNonBlocking nonBlocking(socket);
+  // While the file streams (on the data connection, which does not block), TCP fills whole segments
+  // (pushing each piece out at once, with its short last segment, cost a third more processor time
+  // per byte on loopback) and at most UnsentLimit bytes wait in the socket. Afterwards the data
+  // connection sends at once again, which also pushes out the file's last bytes. A file of one
+  // piece is held back until the connection closes, so that it and the end of the connection go
+  // out in one segment instead of two.
   const bool streams = size - position > SendPieceSize;
   struct TStreaming {
     const platform::TSocket& Socket;
@@ -181,6 +162,8 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   if (streams) {
     socket.SetNoDelay(false);
     socket.SetUnsentLimit(UnsentLimit);
+  } else {
+    socket.SetCork(true);
   }
   TControlChannelWatch control(AContext, AQueue);
   int piecesSinceLook = 0;
@@ -334,6 +317,18 @@ class TUploadReader {
   int FPieces = 0;
 };
 
+// Receives and writes an upload while its pieces are small; true once it has ended, false as soon
+// as a piece fills the buffer: the upload is large.
+bool ReceiveSmallPieces(TUploadReader& AReader, platform::TFileStream& AStream) {
+  const auto buffer = std::make_unique_for_overwrite<char[]>(SmallPieceSize);  // not cleared first
+  for (;;) {
+    const size_t count = AReader.Read(buffer.get(), SmallPieceSize);
+    if (count == 0) return true;
+    AStream.Write(buffer.get(), count);
+    if (count == SmallPieceSize) return false;
+  }
+}
+
 }  // namespace
 
 void PollControlChannel(TIdFTPServerContext& AContext, TCommandQueue& AQueue, int ATimeoutMs) {
@@ -383,25 +378,32 @@ void SendStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TComman
 void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommandQueue& AQueue) {
   platform::TFileStream& stream = *AChannel.FStream;
   // Whatever happens, the file ends after the last byte written: a size announced with ALLO or a
-  // longer file kept for a resumed upload does not leave stale bytes behind.
+  // longer file kept for a resumed upload does not leave stale bytes behind. A file that was empty
+  // and not extended ends there anyway.
   struct TCutBack {
     platform::TFileStream& Stream;
+    bool MayBeLonger;
     ~TCutBack() {
+      if (!MayBeLonger) return;
       try {
         const int64_t end = Stream.Position();
         if (Stream.Size() != end) Stream.SetSize(end);
       } catch (const std::exception&) {
       }
     }
-  } cutBack{stream};
+  } cutBack{stream, stream.SizeWhenOpened() > 0 || AChannel.FSizeBeforeExtension >= 0};
 
   TControlChannelWatch control(AContext, AQueue);
   TUploadReader reader(AContext, AChannel, control);
   if (AContext.FDataMode != dmDeflate && !AChannel.Connection().Secure()) {
-    // The bytes go from the socket into the file as they are, through a kernel pipe.
+    if (ReceiveSmallPieces(reader, stream)) {
+      CheckOpen(AChannel);  // a stopped channel reads as an early end, which is no success
+      PollControlChannel(AContext, AQueue);
+      return;
+    }
+    // A large upload: the rest goes from the socket into the file as it is, through a kernel pipe.
     platform::TSplicePipe pipe(SplicePieceSize);
     if (pipe.Open()) {
-      const TNonBlocking nonBlocking(AChannel.Connection().Socket());
       while (reader.Fill(pipe) > 0) pipe.Drain(stream.Handle());
       CheckOpen(AChannel);  // a stopped channel reads as an early end, which is no success
       PollControlChannel(AContext, AQueue);
@@ -442,7 +444,10 @@ void SendLines(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCommand
     return;
   }
   // The lines go out in writes of about LinesWriteSize bytes: one small write per ten lines would
-  // cost a trip through the network stack, and a wake-up of the client, per few hundred bytes.
+  // cost a trip through the network stack, and a wake-up of the client, per few hundred bytes. Held
+  // back until the connection closes, the last of them and the end of the connection go out in
+  // one segment.
+  if (!AChannel.Connection().Secure()) AChannel.Connection().Socket().SetCork(true);
   std::string pending;
   pending.reserve(LinesWriteSize + 4096);
   for (size_t i = 0; i < lines.size(); ++i) {

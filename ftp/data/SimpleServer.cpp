@@ -103,7 +103,7 @@ platform::TSocket TIdSimpleServer::Accept(const platform::TWaker& AStopWaker, in
     // Abort needs to wake a blocked accept).
     platform::TSocket socket;
     try {
-      socket = FListener.Accept();
+      socket = FListener.Accept(true);
     } catch (const std::system_error& e) {
       throw EIdException(e.what());
     }

@@ -36,7 +36,8 @@ class TIdSimpleServer {
 
   /// Waits up to ATimeoutMs for the client, ending early when the waker fires or Abort is called,
   /// accepts it and closes the listening socket. Throws EIdException when no connection came.
-  /// With AControl, the control connection is served during the wait.
+  /// With AControl, the control connection is served during the wait. The data connection does not
+  /// block: data connections are moved without waits in the socket calls.
   platform::TSocket Accept(const platform::TWaker& AStopWaker, int ATimeoutMs, TIdControlWatch* AControl = nullptr);
 
   /// Ends a wait in Accept and stops listening; safe from another thread.

@@ -2,6 +2,8 @@
 
 #include "ftp/server/Errors.h"
 
+#include <utility>
+
 namespace kobix::ftp {
 
 namespace {
@@ -41,7 +43,9 @@ bool TIdTCPConnection::WaitForInput(int ATimeoutMs) {
   if (InputBuffered()) return true;
   if (!Connected()) return true;
   if (FSocket.Pending()) return true;
-  return platform::WaitReadable(FSocket.Handle(), FStopWaker, ATimeoutMs) != platform::TWaitResult::Timeout;
+  const platform::TWaitResult result = platform::WaitReadable(FSocket.Handle(), FStopWaker, ATimeoutMs);
+  FReadable = result == platform::TWaitResult::Ready;
+  return result != platform::TWaitResult::Timeout;
 }
 
 bool TIdTCPConnection::PeerHungUp() const {
@@ -52,7 +56,9 @@ bool TIdTCPConnection::PeerHungUp() const {
 
 void TIdTCPConnection::FillInput() {
   if (!Connected()) throw EIdSocketError("Connection closed.");
-  if (!FSocket.Pending() && platform::WaitReadable(FSocket.Handle(), FStopWaker, -1) == platform::TWaitResult::Woken) {
+  const bool readable = std::exchange(FReadable, false);
+  if (!readable && !FSocket.Pending() &&
+      platform::WaitReadable(FSocket.Handle(), FStopWaker, -1) == platform::TWaitResult::Woken) {
     Disconnect();
     throw EIdSocketError("Connection closed by the server.");
   }
@@ -95,6 +101,7 @@ void TIdTCPConnection::WriteBytes(std::string_view ABytes) {
 void TIdTCPConnection::StartTls(const platform::TTlsContext& AContext, int ATimeoutMs) {
   FInput.clear();
   FInputPos = 0;
+  FReadable = false;
   FSocket.StartTls(AContext, platform::TTlsRole::Control, platform::NewResumeTag(), FStopWaker, ATimeoutMs);
 }
 

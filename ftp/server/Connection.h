@@ -74,6 +74,8 @@ class TIdTCPConnection {
   std::unique_ptr<TIdConnectionIntercept> FIntercept;
   std::string FInput;
   size_t FInputPos = 0;
+  // WaitForInput has just seen bytes arrive: the read that follows takes them without a second wait.
+  bool FReadable = false;
 };
 
 }  // namespace kobix::ftp

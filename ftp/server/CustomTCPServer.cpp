@@ -89,6 +89,15 @@ void TIdCustomTCPServer::Start() {
     std::lock_guard lock(FSessionWakerLock);
     FSessionWaker = std::make_shared<platform::TWaker>();
   }
+  {
+    std::lock_guard lock(FThreadsLock);
+    FThreadsStopping = false;
+    try {
+      StartSessionThread(nullptr);
+    } catch (const std::system_error&) {
+      // No idle thread for now: the first session starts one of its own.
+    }
+  }
   for (auto& listener : FListeners) FListenerThreads.emplace_back(&TIdCustomTCPServer::ListenerRun, this, &listener);
   FActive = true;
 }
@@ -100,6 +109,13 @@ void TIdCustomTCPServer::Stop() {
   FListenerThreads.clear();
   FListeners.clear();
   FListenerWaker.reset();
+  {
+    // No session is handed over any more: the idle thread ends, and so does each session thread
+    // once its session has.
+    std::lock_guard lock(FThreadsLock);
+    FThreadsStopping = true;
+    FIdleWake.notify_all();
+  }
   {
     // A waker fires for good: the sessions of the next activation get a fresh one.
     std::lock_guard lock(FSessionWakerLock);
@@ -190,26 +206,60 @@ void TIdCustomTCPServer::AcceptOne(const platform::TSocket& AListener) {
     refused.Disconnect();
     return;
   }
+  bool handedOver = false;
   {
-    // The record holds the session until its thread takes it; when no thread can be made, the
-    // session leaves the list before the record, and the session with it, goes.
     std::lock_guard lock(FThreadsLock);
-    auto& record = FThreads.emplace_back();
-    record.Context = std::move(context);
-    try {
-      record.Thread = std::thread([this, &record] { SessionRun(std::move(record.Context), &record); });
-    } catch (...) {
-      {
-        std::lock_guard contexts(FContextsLock);
-        std::erase(FContexts, record.Context.get());
-      }
-      FThreads.pop_back();
-      throw;
+    if (FIdleThread) {
+      FIdleThread->Context = std::move(context);
+      FIdleThread = nullptr;
+      handedOver = true;
+    } else {
+      StartSessionThread(std::move(context));
     }
   }
+  // Woken after the lock is free, the idle thread does not wait for it again. It cannot end before
+  // it has taken the session, and only it waits here.
+  if (handedOver) FIdleWake.notify_one();
   // Ended sessions are joined only once the new one runs, so a thread still on its way out never
   // delays a client that is waiting for its greeting.
   JoinFinishedThreads();
+}
+
+void TIdCustomTCPServer::StartSessionThread(std::unique_ptr<TIdContext> AContext) {
+  // The record holds the session until its thread takes it; when no thread can be made, the
+  // session leaves the list before the record, and the session with it, goes.
+  auto& record = FThreads.emplace_back();
+  record.Context = std::move(AContext);
+  try {
+    record.Thread = std::thread(&TIdCustomTCPServer::SessionThreadRun, this, &record);
+  } catch (...) {
+    if (record.Context) {
+      std::lock_guard contexts(FContextsLock);
+      std::erase(FContexts, record.Context.get());
+    }
+    FThreads.pop_back();
+    throw;
+  }
+}
+
+// A session thread serves its session and then waits as the idle thread for the next one, unless
+// another thread already does, or the engine stops: then it ends.
+void TIdCustomTCPServer::SessionThreadRun(TSessionThread* AThread) {
+  std::unique_lock lock(FThreadsLock);
+  for (;;) {
+    if (AThread->Context) {
+      std::unique_ptr<TIdContext> context = std::move(AThread->Context);
+      lock.unlock();
+      SessionRun(std::move(context));
+      lock.lock();
+    }
+    if (FThreadsStopping || FIdleThread) break;
+    FIdleThread = AThread;
+    FIdleWake.wait(lock, [&] { return AThread->Context || FThreadsStopping; });
+    if (FIdleThread == AThread) FIdleThread = nullptr;
+    if (!AThread->Context) break;
+  }
+  AThread->Finished = true;
 }
 
 void TIdCustomTCPServer::JoinFinishedThreads() {
@@ -225,7 +275,7 @@ void TIdCustomTCPServer::JoinFinishedThreads() {
   for (auto& thread : finished) thread.Thread.join();
 }
 
-void TIdCustomTCPServer::SessionRun(std::unique_ptr<TIdContext> AContext, TSessionThread* AThread) {
+void TIdCustomTCPServer::SessionRun(std::unique_ptr<TIdContext> AContext) {
   TIdContext& context = *AContext;
   std::exception_ptr error;
   try {
@@ -261,7 +311,6 @@ void TIdCustomTCPServer::SessionRun(std::unique_ptr<TIdContext> AContext, TSessi
     }
   }
   AContext.reset();
-  AThread->Finished = true;
 }
 
 std::unique_ptr<TIdContext> TIdCustomTCPServer::CreateContext(platform::TSocket ASocket) {
@@ -269,11 +318,12 @@ std::unique_ptr<TIdContext> TIdCustomTCPServer::CreateContext(platform::TSocket 
 }
 
 void TIdCustomTCPServer::DoConnect(TIdContext& AContext) {
+  AContext.FConnectRaised = true;
   if (OnConnect) OnConnect(AContext);
 }
 
 void TIdCustomTCPServer::DoDisconnect(TIdContext& AContext) {
-  if (OnDisconnect) OnDisconnect(AContext);
+  if (OnDisconnect && AContext.FConnectRaised) OnDisconnect(AContext);
 }
 
 void TIdCustomTCPServer::DoTerminateContext(TIdContext& AContext) { AContext.Connection().Disconnect(); }

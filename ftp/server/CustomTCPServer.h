@@ -5,6 +5,7 @@
 #include "platform/Socket.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <list>
 #include <memory>
@@ -42,6 +43,9 @@ class TIdContext {
   std::shared_ptr<const platform::TWaker> FStopWaker;
   std::unique_ptr<TIdTCPConnection> FConnection;
   TCommandQueue FQueuedLines;
+  // The connect event has been raised; the disconnect event answers only such a session, so that a
+  // session the stop closed before its greeting went out raises neither.
+  bool FConnectRaised = false;
 };
 
 enum TIdReuseSocket { rsOSDependent, rsTrue, rsFalse };
@@ -109,7 +113,7 @@ class TIdCustomTCPServer {
   virtual void DoConnect(TIdContext& AContext);
   /// One step of the session's life; returns whether the connection is still up.
   virtual bool DoExecute(TIdContext& AContext) = 0;
-  /// Last thing on the session thread; raises OnDisconnect.
+  /// Last thing on the session thread; raises OnDisconnect for a session that raised OnConnect.
   virtual void DoDisconnect(TIdContext& AContext);
   /// Called by the stop for every live session, under the session-list lock.
   virtual void DoTerminateContext(TIdContext& AContext);
@@ -126,7 +130,7 @@ class TIdCustomTCPServer {
 
  private:
   struct TSessionThread {
-    std::unique_ptr<TIdContext> Context;  // the session until its thread starts and takes it
+    std::unique_ptr<TIdContext> Context;  // the next session, until its thread takes it
     std::thread Thread;
     std::atomic<bool> Finished{false};
   };
@@ -135,7 +139,10 @@ class TIdCustomTCPServer {
   void Stop();
   void ListenerRun(platform::TSocket* AListener);
   void AcceptOne(const platform::TSocket& AListener);
-  void SessionRun(std::unique_ptr<TIdContext> AContext, TSessionThread* AThread);
+  /// Starts a session thread for AContext (none: it begins as the idle thread); FThreadsLock held.
+  void StartSessionThread(std::unique_ptr<TIdContext> AContext);
+  void SessionThreadRun(TSessionThread* AThread);
+  void SessionRun(std::unique_ptr<TIdContext> AContext);
   void JoinFinishedThreads();
 
   // Changed by Start and Stop on the owner's thread; read from any thread (a program shows whether
@@ -155,8 +162,14 @@ class TIdCustomTCPServer {
   std::mutex FContextsLock;  // guards FContexts
   std::vector<TIdContext*> FContexts;
 
-  std::mutex FThreadsLock;  // guards FThreads
+  std::mutex FThreadsLock;  // guards FThreads, FIdleThread and FThreadsStopping
   std::list<TSessionThread> FThreads;
+  // One session thread without a session waits for the next one: the listener hands it over
+  // instead of starting a thread, and a thread that sleeps is woken at once where a new one may
+  // first wait for its turn on a busy processor (a few milliseconds before the greeting).
+  TSessionThread* FIdleThread = nullptr;
+  std::condition_variable FIdleWake;
+  bool FThreadsStopping = false;
 };
 
 }  // namespace kobix::ftp

@@ -6,7 +6,9 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace kobix::test {
 namespace {
@@ -77,6 +79,48 @@ TEST(StopTest, StopClosesSessionsWithoutReplyAndJoinsEveryThread) {
   EXPECT_EQ(engine.LoggedIn()->Command("NOOP").Code, 200);
   engine.Server().SetActive(false);
   EXPECT_EQ(OpenDescriptors(), descriptorsBefore);
+}
+
+// A session thread that has served its session waits for the next one instead of ending, one at a
+// time: sessions one after another reuse it, sessions that end together leave one waiting and the
+// rest end, and the stop ends the waiting one too, with or without a session ever served.
+TEST(StopTest, SessionThreadsWaitingForTheNextSessionEndWithTheStop) {
+  std::thread([] {}).join();  // a thread sanitizer's own thread starts with the first thread
+  const size_t threadsBefore = ThreadCount();
+  // A joined thread leaves the task list a moment after the join has returned: the kernel lets the
+  // join go on as the thread exits, before it has removed the thread.
+  const auto allEnded = [&] { return Eventually([&] { return ThreadCount() == threadsBefore; }); };
+  TEngineFixture engine;
+  for (int round = 0; round < 3; ++round) {
+    engine.Start();
+    engine.Server().SetActive(false);
+    EXPECT_TRUE(allEnded()) << round;
+  }
+  engine.Start();
+  const size_t running = ThreadCount();  // the listener, and the thread that waits for a session
+  for (int i = 1; i <= 20; ++i) {
+    auto client = engine.LoggedIn();
+    client->Command("QUIT");
+    EXPECT_TRUE(client->ClosedByServer());
+    ASSERT_TRUE(Eventually([&] { return engine.Disconnects == i; }));
+  }
+  // A thread still on its way back to waiting when the next client came leaves one more for a
+  // moment; none is left per session.
+  EXPECT_TRUE(Eventually([&] { return ThreadCount() <= running + 1; })) << ThreadCount() - running;
+  {
+    std::vector<std::unique_ptr<TFtpTestClient>> clients;
+    for (int i = 0; i < 5; ++i) clients.push_back(engine.LoggedIn());
+    EXPECT_GE(ThreadCount(), running + 4);
+    for (auto& client : clients) client->SendLine("QUIT");
+    for (auto& client : clients) EXPECT_TRUE(client->ClosedByServer());
+  }
+  ASSERT_TRUE(Eventually([&] { return engine.Disconnects == 25; }));
+  EXPECT_TRUE(Eventually([&] { return ThreadCount() == running; })) << ThreadCount() - running;
+  auto last = engine.LoggedIn();  // served by the thread that waited
+  EXPECT_EQ(last->Command("NOOP").Code, 200);
+  engine.Server().SetActive(false);
+  EXPECT_TRUE(last->ClosedByServer());
+  EXPECT_TRUE(allEnded());
 }
 
 // The pause is far longer than any test run: the stop returns only if it cuts the pause short (a

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -93,6 +94,13 @@ TEST_P(RoundTrip, FilesTravelByteForByte) {
   EXPECT_EQ(Engine->Tree.ReadFile(name + ".bin"), upload + "tail");
   Store(*client, "STOR /" + name + ".bin", "short", passive);  // a plain STOR replaces
   EXPECT_EQ(Engine->Tree.ReadFile(name + ".bin"), "short");
+  // Around the piece in which uploads are received while they are small, before a large one
+  // moves on through the kernel pipe (which of the two ways a piece takes depends on its timing).
+  for (const size_t size : {size_t{0}, size_t{65535}, size_t{65536}, size_t{65537}, size_t{3 * 65536 + 1}}) {
+    const std::string body = Pattern(size, 7);
+    Store(*client, "STOR /" + name + "-edge.bin", body, passive);
+    EXPECT_EQ(Engine->Tree.ReadFile(name + "-edge.bin"), body) << size;
+  }
   // Many receive pieces' worth, not a multiple of a memory page.
   const std::string large = Pattern(5 * 1024 * 1024 + 3, 6);
   Store(*client, "STOR /" + name + "-large.bin", large, passive);
@@ -343,6 +351,46 @@ TEST_F(TransferEngine, StatAndAborAreAnsweredWhileTheClientStopsReading) {
   EXPECT_EQ(received, Pattern(LongFileSize, 3).substr(0, received.size()));
   EXPECT_EQ(client->Command("NOOP").Code, 200);
 }
+
+// The data connection does not block: while the client pauses, the server waits for room to send
+// or bytes to receive, and the transfer then ends whole, in either connection mode. The pauses
+// fall in the middle of a download larger than the sockets hold and between the pieces of uploads,
+// small ones and ones that go on through the kernel pipe.
+class PausingClient : public TransferEngine, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PausingClient, TransfersWaitForItAndEndWhole) {
+  const bool passive = GetParam();
+  NeedLongFile();
+  auto client = Engine->LoggedIn();
+  {
+    TDataPort port(*client, passive);
+    ASSERT_EQ(client->Command("RETR /long.bin").Code, 150);
+    const platform::TSocket& data = port.Open();
+    std::string received = ReadSome(data, 1 << 20);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    received += ReadAll(data);
+    EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+    EXPECT_EQ(received.size(), LongFileSize);
+    EXPECT_TRUE(received == Pattern(LongFileSize, 3));
+  }
+  for (const size_t piece : {size_t{1000}, size_t{65536}, size_t{300000}}) {
+    SCOPED_TRACE(piece);
+    TDataPort port(*client, passive);
+    ASSERT_EQ(client->Command("STOR /paused.bin").Code, 150);
+    const platform::TSocket& data = port.Open();
+    const std::string body = Pattern(3 * piece, 11);
+    for (size_t at = 0; at < body.size(); at += piece) {
+      data.SendAll(body.data() + at, piece);
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    port.Close();
+    EXPECT_EQ(client->ReadReply().Lines[0], "226 Closing data connection.");
+    EXPECT_TRUE(Engine->Tree.ReadFile("paused.bin") == body);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, PausingClient, ::testing::Values(true, false),
+                         [](const auto& AInfo) { return AInfo.param ? "Passive" : "Active"; });
 
 // A line past the bound ends the session with the same 500 reply wherever it is read: while the
 // session waits for a command, and while a data operation runs and watches the control connection.

@@ -160,6 +160,40 @@ TEST_F(ServerHostTest, SessionsArePublishedWithTheirUser) {
   EXPECT_FALSE(EntryOf(port, "Stat Disconnected."));
 }
 
+// Without tracing (kobix-serverd --quiet) a session makes no trace line, neither for OnTrace nor
+// for the log, and is published all the same; the next start with tracing on traces again.
+TEST_F(ServerHostTest, SessionsOfAStartWithoutTracingMakeNoTraceLine) {
+  const auto session = [&] {
+    auto client = std::make_unique<TFtpTestClient>(FHost.BoundPort());
+    const uint16_t port = client->Socket().LocalAddress().Port;
+    EXPECT_EQ(client->ReadReply().Code, 220);
+    EXPECT_TRUE(client->LogIn("u", "p"));
+    client->Command("QUIT");
+    EXPECT_TRUE(client->ClosedByServer());
+    EXPECT_TRUE(
+        Eventually([&] { return !Changes().empty() && Changes().back().first == TSessionChange::scDisconnected; }));
+    return port;
+  };
+  FHost.TraceSessions = false;
+  ASSERT_TRUE(FHost.Start(FPreference));
+  const uint16_t quiet = session();
+  EXPECT_EQ(Changes().size(), 3u);
+  FHost.Stop();
+  {
+    std::lock_guard lock(FLock);
+    EXPECT_TRUE(FTrace.empty());
+  }
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"Starting KOBIX server.", "Server started successfully.",
+                                               "Stopping KOBIX server."}));
+  FHost.TraceSessions = true;
+  ASSERT_TRUE(FHost.Start(FPreference));
+  const uint16_t traced = session();
+  FHost.Stop();
+  EXPECT_TRUE(Traced("127.0.0.1:" + std::to_string(traced) + " Recv : USER u\r\n\r\n"));
+  EXPECT_TRUE(EntryOf(traced, "Recv : USER u"));
+  EXPECT_FALSE(EntryOf(quiet, "Recv : USER u"));
+}
+
 // A settings record is applied as one change: a reader at any moment sees every setting of the
 // record before or of the record after, never some of each. Two records that differ in every
 // setting are applied in turn while another thread reads the service's settings and tries the

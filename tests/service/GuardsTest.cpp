@@ -3,6 +3,7 @@
 // leads a client out of the shared folders.
 
 #include "FileServerFixture.h"
+#include "common/WithoutOpenat2.h"
 
 #include <gtest/gtest.h>
 
@@ -110,18 +111,27 @@ TEST(FileInUseEnds, ChangesWorkAgainOnceTheTransferIsOver) {
 }
 
 // Links below the shared folder a: out -> ../outside.txt and away -> .. (outside every shared
-// folder), inside -> sub and toB -> ../b (inside a shared folder), dangling -> ../nowhere.txt.
+// folder), inside -> sub and toB -> ../b (inside a shared folder), dangling -> ../nowhere.txt, all
+// with absolute targets; and the same kinds with relative ones, which a lookup that stays inside a
+// folder could follow: rel-out, rel-inside, rel-toB, rel-dangling (-> nowhere.txt beside them).
+void MakeLinks(const TTempTree& ATree) {
+  namespace fs = std::filesystem;
+  fs::create_symlink(ATree.Path("outside.txt"), ATree.Path("a/out"));
+  fs::create_directory_symlink(ATree.Root(), ATree.Path("a/away"));
+  fs::create_directory_symlink(ATree.Path("a/sub"), ATree.Path("a/inside"));
+  fs::create_directory_symlink(ATree.Path("b"), ATree.Path("a/toB"));
+  fs::create_symlink(ATree.Path("nowhere.txt"), ATree.Path("a/dangling"));
+  fs::create_symlink("../outside.txt", ATree.Path("a/rel-out"));
+  fs::create_directory_symlink("sub", ATree.Path("a/rel-inside"));
+  fs::create_directory_symlink("../b", ATree.Path("a/rel-toB"));
+  fs::create_symlink("nowhere.txt", ATree.Path("a/rel-dangling"));
+  ATree.WriteFile("b/in-b.txt", "b side");
+  ATree.WriteFile("a/sub/in-sub.txt", "sub side");
+}
+
 class Links : public ::testing::Test {
  protected:
-  void SetUp() override {
-    namespace fs = std::filesystem;
-    fs::create_symlink(Fixture.Tree.Path("outside.txt"), Fixture.Tree.Path("a/out"));
-    fs::create_directory_symlink(Fixture.Tree.Root(), Fixture.Tree.Path("a/away"));
-    fs::create_directory_symlink(Fixture.Tree.Path("a/sub"), Fixture.Tree.Path("a/inside"));
-    fs::create_directory_symlink(Fixture.Tree.Path("b"), Fixture.Tree.Path("a/toB"));
-    fs::create_symlink(Fixture.Tree.Path("nowhere.txt"), Fixture.Tree.Path("a/dangling"));
-    Fixture.Tree.WriteFile("b/in-b.txt", "b side");
-  }
+  void SetUp() override { MakeLinks(Fixture.Tree); }
   TFileServerFixture Fixture;
 };
 
@@ -201,6 +211,98 @@ TEST_F(Links, StayingInsideKeepWorkingAndListingStillShowsEveryLink) {
   for (const char* name : {"out", "away", "inside", "toB", "file.txt"})
     EXPECT_NE(names.find(name), std::string::npos) << name;
 }
+
+// A transfer through one link: the command, the reply that ends it, and for an upload the file (in
+// the tree) its bytes must land in, or for a download the bytes it must give.
+struct TLinkCase {
+  friend std::ostream& operator<<(std::ostream& AOut, const TLinkCase& ACase) { return AOut << ACase.Line; }
+  const char* Name;
+  const char* Line;
+  const char* Reply;     // the last reply's first line
+  const char* Expected;  // RETR: the bytes received; STOR, APPE: "path=content" in the tree, after
+};
+
+class LinkTransfers : public Links, public ::testing::WithParamInterface<TLinkCase> {};
+
+// Runs one case on AFixture's server, over a passive data connection.
+void RunLinkCase(TFileServerFixture& AFixture, const TLinkCase& ARow) {
+  const TLinkCase& row = ARow;
+  auto client = AFixture.LoggedIn();
+  platform::TSocket data = OpenPassive(*client);
+  TReply reply = client->Command(row.Line);
+  std::string received;
+  if (reply.Code == 150) {
+    if (std::string(row.Line).starts_with("RETR")) {
+      char chunk[4096];
+      for (size_t n; (n = data.Receive(chunk, sizeof chunk)) > 0;) received.append(chunk, n);
+    } else {
+      data.SendAll("+up", 3);
+    }
+    data.Close();
+    reply = client->ReadReply();
+  }
+  EXPECT_EQ(reply.Lines[0], row.Reply);
+  const std::string expected = row.Expected;
+  if (std::string(row.Line).starts_with("RETR")) {
+    EXPECT_EQ(received, expected);
+  } else if (!expected.empty()) {
+    const size_t equals = expected.find('=');
+    EXPECT_EQ(AFixture.Tree.ReadFile(expected.substr(0, equals)), expected.substr(equals + 1));
+  }
+  // Nothing outside the shared folders was made or changed, and no dangling link was filled in.
+  EXPECT_EQ(AFixture.Tree.ReadFile("outside.txt"), "sentinel");
+  EXPECT_FALSE(AFixture.Tree.Exists("nowhere.txt"));
+  EXPECT_FALSE(AFixture.Tree.Exists("a/nowhere.txt"));
+}
+
+// Downloads and uploads open their file in one lookup where no link lies on the way; every link
+// goes the full way, which lets the ones that stay inside the shared folders work and refuses the
+// others like an unknown alias, whether the link's target is absolute or relative.
+TEST_P(LinkTransfers, GiveTheAnswersOfTheFullResolution) { RunLinkCase(Fixture, GetParam()); }
+
+// On a kernel without that lookup (before Linux 5.6) every path takes the full way, with the same
+// answers. The server starts on the thread without it, so its session threads lack it too.
+TEST_P(LinkTransfers, GiveTheSameAnswersWhereTheKernelCannotLookUpInOneGo) {
+  const bool ran = RunWithoutOpenat2([&] {
+    TFileServerFixture fixture;
+    MakeLinks(fixture.Tree);
+    RunLinkCase(fixture, GetParam());
+  });
+  if (!ran) GTEST_SKIP() << "this host cannot take openat2 away from a thread";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, LinkTransfers,
+    ::testing::Values(
+        TLinkCase{"RetrievePlain", "RETR /A/sub/in-sub.txt", "226 Closing data connection.", "sub side"},
+        TLinkCase{"RetrieveMissing", "RETR /A/sub/missing.txt", "550 Not found.", ""},
+        TLinkCase{"RetrieveFolder", "RETR /A/sub", "550 Not found.", ""},
+        TLinkCase{"StorePlain", "STOR /A/sub/up.txt", "226 Closing data connection.", "a/sub/up.txt=+up"},
+        TLinkCase{"AppendPlain", "APPE /A/file.txt", "226 Closing data connection.", "a/file.txt=hello+up"},
+        TLinkCase{"StoreInMissingFolder", "STOR /A/nothing/up.txt",
+                  "550 Cannot create file \"/A/nothing/up.txt\". No such file or directory", ""},
+        TLinkCase{"RetrieveInside", "RETR /A/inside/in-sub.txt", "226 Closing data connection.", "sub side"},
+        TLinkCase{"RetrieveInsideRelative", "RETR /A/rel-inside/in-sub.txt", "226 Closing data connection.",
+                  "sub side"},
+        TLinkCase{"RetrieveOtherFolder", "RETR /A/toB/in-b.txt", "226 Closing data connection.", "b side"},
+        TLinkCase{"RetrieveOtherFolderRelative", "RETR /A/rel-toB/in-b.txt", "226 Closing data connection.", "b side"},
+        TLinkCase{"RetrieveDangling", "RETR /A/dangling", "550 Access denied.", ""},
+        TLinkCase{"RetrieveDanglingRelative", "RETR /A/rel-dangling", "550 Access denied.", ""},
+        TLinkCase{"RetrieveOut", "RETR /A/out", "550 Access denied.", ""},
+        TLinkCase{"RetrieveOutRelative", "RETR /A/rel-out", "550 Access denied.", ""},
+        TLinkCase{"RetrieveOutThroughFolder", "RETR /A/away/outside.txt", "550 Access denied.", ""},
+        TLinkCase{"StoreInside", "STOR /A/inside/up.txt", "226 Closing data connection.", "a/sub/up.txt=+up"},
+        TLinkCase{"StoreInsideRelative", "STOR /A/rel-inside/up.txt", "226 Closing data connection.",
+                  "a/sub/up.txt=+up"},
+        TLinkCase{"StoreOtherFolder", "STOR /A/toB/up.txt", "226 Closing data connection.", "b/up.txt=+up"},
+        TLinkCase{"AppendOtherFolderRelative", "APPE /A/rel-toB/in-b.txt", "226 Closing data connection.",
+                  "b/in-b.txt=b side+up"},
+        TLinkCase{"StoreDangling", "STOR /A/dangling", "550 Access denied.", ""},
+        TLinkCase{"StoreDanglingRelative", "STOR /A/rel-dangling", "550 Access denied.", ""},
+        TLinkCase{"StoreOut", "STOR /A/rel-out", "550 Access denied.", ""},
+        TLinkCase{"AppendOut", "APPE /A/out", "550 Access denied.", ""},
+        TLinkCase{"StoreOutThroughFolder", "STOR /A/away/outside.txt", "550 Access denied.", ""}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
 }  // namespace kobix::test
