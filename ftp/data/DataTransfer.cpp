@@ -51,6 +51,11 @@ constexpr size_t LinesWriteSize = 64 * 1024;
 // no faster and more often slowed down.
 constexpr size_t SplicePieceSize = 256 * 1024;
 
+// Counts a file's bytes as moved, for those who watch the transfer (one relaxed store).
+void CountMoved(const TIdDataChannel& AChannel, int64_t ABytes) {
+  if (AChannel.FProgress) AChannel.FProgress->Moved(ABytes);
+}
+
 void CheckOpen(const TIdDataChannel& AChannel) {
   if (AChannel.Stopped()) throw EIdSocketError("Data connection closed.");
 }
@@ -148,6 +153,7 @@ void SendFileProtected(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, 
     if (count == 0) throw EIdException("The file ended before its size.");
     SendData(AContext, AChannel, AQueue, block.get(), count);
     position += static_cast<int64_t>(count);
+    CountMoved(AChannel, static_cast<int64_t>(count));
     if (position < size) PollControlChannel(AContext, AQueue);
   }
 }
@@ -197,6 +203,7 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
     if (sent) {
       position += static_cast<int64_t>(*sent);
       AChannel.FStall.Moved();
+      CountMoved(AChannel, static_cast<int64_t>(*sent));
     }
     if (position >= size) break;
     // A full piece went out: the client keeps up, a glance at the control connection now and then
@@ -242,6 +249,7 @@ void SendFileDeflated(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, T
     const size_t count = stream.Read(block.data(), block.size());
     if (count == 0) break;
     deflater->Feed(block.data(), count, sink);
+    CountMoved(AChannel, static_cast<int64_t>(count));
   }
   deflater->Finish([&](const char* AData, size_t ASize) { SendData(AContext, AChannel, AQueue, AData, ASize); });
 }
@@ -402,7 +410,10 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
     platform::TSplicePipe pipe(SplicePieceSize);
     if (pipe.Open()) {
       const TNonBlocking nonBlocking(AChannel.Connection().Socket());
-      while (reader.Fill(pipe) > 0) pipe.Drain(stream.Handle());
+      for (size_t count; (count = reader.Fill(pipe)) > 0;) {
+        pipe.Drain(stream.Handle());
+        CountMoved(AChannel, static_cast<int64_t>(count));
+      }
       CheckOpen(AChannel);  // a stopped channel reads as an early end, which is no success
       PollControlChannel(AContext, AQueue);
       return;
@@ -410,7 +421,10 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   }
   std::unique_ptr<TZInflater> inflater;
   if (AContext.FDataMode == dmDeflate) inflater = std::make_unique<TZInflater>(AContext.FZLibWindowBits);
-  const TByteSink toFile = [&](const char* AData, size_t ASize) { stream.Write(AData, ASize); };
+  const TByteSink toFile = [&](const char* AData, size_t ASize) {
+    stream.Write(AData, ASize);
+    CountMoved(AChannel, static_cast<int64_t>(ASize));
+  };
   std::vector<char> buffer(ReceiveBufferSize);
   for (;;) {
     const size_t count = reader.Read(buffer.data(), buffer.size());
@@ -418,7 +432,7 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
     if (inflater)
       inflater->Feed(buffer.data(), count, toFile);
     else
-      stream.Write(buffer.data(), count);
+      toFile(buffer.data(), count);
   }
   CheckOpen(AChannel);  // a stopped channel reads as an early end, which is no success
   if (inflater) inflater->Finish();

@@ -44,6 +44,8 @@ TEST_F(PreferenceTest, AFirstStartGetsTheDefaultsAndTheHomeFolder) {
   EXPECT_EQ(preference.FMaxUsers, 3);
   EXPECT_FALSE(preference.FShowHiddenFiles || preference.FShowSystemFiles);
   EXPECT_FALSE(preference.FShowConnectPanel);
+  EXPECT_FALSE(preference.FShowTransfers || preference.FPrintTransfers);
+  EXPECT_EQ(preference.FTransferLog, "") << "no transfer log unless a file is given";
   EXPECT_EQ(preference.FIPAddress, "");
   EXPECT_EQ(preference.FDirList, (TFolders{{"Home", HomeFolder()}}));
   EXPECT_TRUE(platform::FolderExists(HomeFolder()));
@@ -196,6 +198,9 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   saved.FShowHiddenFiles = true;
   saved.FShowSystemFiles = true;
   saved.FShowConnectPanel = true;
+  saved.FShowTransfers = true;
+  saved.FPrintTransfers = true;
+  saved.FTransferLog = "/var/log/kobix xferlog";
   saved.FDirList = {
       {"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}, {"문서", "/home/me/\xb9\xae\xbc\xad"}};
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
@@ -210,6 +215,8 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   EXPECT_EQ(loaded.FMaxUsers, 5);
   EXPECT_TRUE(loaded.FShowHiddenFiles && loaded.FShowSystemFiles);
   EXPECT_TRUE(loaded.FShowConnectPanel);
+  EXPECT_TRUE(loaded.FShowTransfers && loaded.FPrintTransfers);
+  EXPECT_EQ(loaded.FTransferLog, saved.FTransferLog);
   EXPECT_EQ(loaded.FDirList, saved.FDirList);
 
   platform::TSettingsStore store;
