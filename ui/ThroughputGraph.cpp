@@ -1,0 +1,47 @@
+#include "ui/ThroughputGraph.h"
+
+#include "host/Transfer.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+namespace kobix::ui {
+
+TThroughputGraph::TThroughputGraph(QWidget* AParent) : QWidget(AParent) {
+  setObjectName("ThroughputGraph");
+  setFixedSize(sizeHint());
+  setToolTip(QStringLiteral("최근 1분 전송 속도"));
+}
+
+QSize TThroughputGraph::sizeHint() const { return {2 * Seconds + 2, 18}; }
+
+void TThroughputGraph::AddSecond(double ABytesPerSecond) {
+  FSamples.push_back(std::max(0.0, ABytesPerSecond));
+  while (FSamples.size() > static_cast<std::size_t>(Seconds)) FSamples.pop_front();
+  const double highest = *std::max_element(FSamples.begin(), FSamples.end());
+  setToolTip(QStringLiteral("최근 1분 전송 속도 (최고 %1)").arg(QString::fromStdString(host::FormatRate(highest))));
+  update();
+}
+
+void TThroughputGraph::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QRect frame = rect().adjusted(0, 0, -1, -1);
+  painter.fillRect(frame, palette().base());
+  painter.setPen(palette().mid().color());
+  painter.drawRect(frame);
+  if (FSamples.empty()) return;
+  const double highest = *std::max_element(FSamples.begin(), FSamples.end());
+  if (highest <= 0) return;
+  const int height = frame.height() - 1;
+  const QColor bar = palette().highlight().color();
+  // The newest second at the right edge; each second two pixels wide.
+  int x = frame.right() - 2 * static_cast<int>(FSamples.size());
+  for (const double sample : FSamples) {
+    const int barHeight = std::max(sample > 0 ? 1 : 0, static_cast<int>(sample / highest * height + 0.5));
+    if (barHeight > 0) painter.fillRect(x + 1, frame.bottom() - barHeight, 2, barHeight, bar);
+    x += 2;
+  }
+}
+
+}  // namespace kobix::ui
