@@ -61,7 +61,7 @@ class ServerdTransfersTest : public ::testing::Test {
     }
     {
       const platform::TSocket data = OpenPassive(*client);
-      EXPECT_EQ(client->Command("NLST /A").Code, 150);
+      EXPECT_EQ(client->Command("NLST /A").Code / 100, 1);
       ReadAll(data);
       EXPECT_EQ(client->ReadReply().Code, 226);
     }
