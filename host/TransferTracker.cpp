@@ -6,8 +6,9 @@ namespace kobix::host {
 
 namespace {
 
-// A rate is measured over at least this long; samples closer together keep the last one.
-constexpr auto ShortestRateSpan = std::chrono::milliseconds(200);
+// A rate is measured over at least this long; samples closer together keep the last one. Clients
+// that limit their rate read in bursts: over shorter spans the rate shown would jump.
+constexpr auto ShortestRateSpan = std::chrono::seconds(1);
 // How much of the rate shown comes from the newest span (the rest from the rate shown before).
 constexpr double NewestWeight = 0.5;
 

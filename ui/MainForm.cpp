@@ -516,7 +516,7 @@ void TMainForm::SetTransfersShown(bool AShown) {
     FTransferView = std::make_unique<TTransferView>(*FHost, *FUsers, *FUserList, *statusBar());
     column->setMaximumWidth(QWIDGETSIZE_MAX);
     FUserList->setMaximumWidth(QWIDGETSIZE_MAX);
-    FSplitter->setSizes({total * 3 / 5, total - total * 3 / 5});
+    FSplitter->setSizes({total * 2 / 3, total - total * 2 / 3});
   } else {
     FTransferView.reset();
     FUserList->header()->setSectionResizeMode(TUserListModel::colIP, QHeaderView::Stretch);

@@ -23,8 +23,8 @@ struct TColumnWidth {
 
 // The transfer columns' starting widths; the file column takes what is left.
 constexpr TColumnWidth TransferColumnWidths[] = {
-    {TUserListModel::colIP, 100},      {TUserListModel::colPort, 50},   {TUserListModel::colUser, 70},
-    {TUserListModel::colProgress, 70}, {TUserListModel::colBytes, 130}, {TUserListModel::colRate, 80},
+    {TUserListModel::colIP, 80},       {TUserListModel::colPort, 46},   {TUserListModel::colUser, 64},
+    {TUserListModel::colProgress, 56}, {TUserListModel::colBytes, 120}, {TUserListModel::colRate, 68},
 };
 
 }  // namespace

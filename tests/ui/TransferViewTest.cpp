@@ -138,7 +138,9 @@ class TransferViewTest : public QObject {
 
     TDownload download = BeginDownload(Start());
     const uint16_t port = download.Client->Socket().LocalAddress().Port;
-    QVERIFY(QTest::qWaitFor([&] { return Cell(1, ui::TUserListModel::colFile).contains("/Home/big.bin"); }, WaitBound));
+    QVERIFY(QTest::qWaitFor([&] { return Cell(1, ui::TUserListModel::colFile) == "↓ big.bin"; }, WaitBound));
+    QCOMPARE(Users().model()->index(1, ui::TUserListModel::colFile).data(Qt::ToolTipRole).toString(),
+             QString("/Home/big.bin"));
     QCOMPARE(Cell(1, ui::TUserListModel::colPort), QString::number(port));
     QCOMPARE(Cell(1, ui::TUserListModel::colUser), QString("anonymous"));
     const QVariant progress = Progress(1);
