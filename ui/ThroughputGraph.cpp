@@ -5,16 +5,25 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <cmath>
 
 namespace kobix::ui {
 
+namespace {
+
+// Two pixels a second and a frame.
+constexpr int GraphWidth = 2 * TThroughputGraph::Seconds + 2;
+constexpr int GraphHeight = 18;
+
+}  // namespace
+
 TThroughputGraph::TThroughputGraph(QWidget* AParent) : QWidget(AParent) {
   setObjectName("ThroughputGraph");
-  setFixedSize(sizeHint());
+  setFixedSize(GraphWidth, GraphHeight);
   setToolTip(QStringLiteral("최근 1분 전송 속도"));
 }
 
-QSize TThroughputGraph::sizeHint() const { return {2 * Seconds + 2, 18}; }
+QSize TThroughputGraph::sizeHint() const { return {GraphWidth, GraphHeight}; }
 
 void TThroughputGraph::AddSecond(double ABytesPerSecond) {
   FSamples.push_back(std::max(0.0, ABytesPerSecond));
@@ -38,7 +47,7 @@ void TThroughputGraph::paintEvent(QPaintEvent*) {
   // The newest second at the right edge; each second two pixels wide.
   int x = frame.right() - 2 * static_cast<int>(FSamples.size());
   for (const double sample : FSamples) {
-    const int barHeight = std::max(sample > 0 ? 1 : 0, static_cast<int>(sample / highest * height + 0.5));
+    const int barHeight = std::max(sample > 0 ? 1 : 0, static_cast<int>(std::lround(sample / highest * height)));
     if (barHeight > 0) painter.fillRect(x + 1, frame.bottom() - barHeight, 2, barHeight, bar);
     x += 2;
   }
