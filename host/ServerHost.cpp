@@ -2,7 +2,9 @@
 
 #include "host/Announcement.h"
 #include "host/ApplyToServer.h"
+#include "host/TransferLog.h"
 #include "log/TraceParser.h"
+#include "platform/AppendFile.h"
 
 #include <exception>
 
@@ -19,6 +21,14 @@ TServerHost::TServerHost() {
   FServer.OnLogin = [this](service::TFTPServer&, ftp::TIdFTPServerContext& AContext) { SessionLoggedIn(AContext); };
   FServer.OnDisconnect = [this](service::TFTPServer&, ftp::TIdFTPServerContext& AContext) {
     SessionDisconnected(AContext);
+  };
+  FServer.OnTransferBegin = [this](service::TFTPServer&, ftp::TIdFTPServerContext& AContext,
+                                   const std::shared_ptr<ftp::TIdTransferProgress>& AProgress) {
+    TransferBegun(AContext, AProgress);
+  };
+  FServer.OnTransferEnd = [this](service::TFTPServer&, ftp::TIdFTPServerContext& AContext,
+                                 const std::shared_ptr<ftp::TIdTransferProgress>& AProgress) {
+    TransferEnded(AContext, *AProgress);
   };
   // Status texts are kept whole, with no client, even one that looks like a trace line.
   FServer.OnStatus = [this](service::TFTPServer&, int, const std::string& AText) {
@@ -42,6 +52,11 @@ TServerHost::~TServerHost() {
 void TServerHost::ApplySettings(const settings::TPreference& APreference) {
   // First, as what follows may raise after most of the record is applied.
   FollowAnnouncement(APreference);
+  {
+    const std::lock_guard lock(FTransferLogLock);
+    if (FTransferLogFile != APreference.FTransferLog) FTransferLogFailing = false;
+    FTransferLogFile = APreference.FTransferLog;
+  }
   // TLS stays off unless the settings turn it on; a certificate that cannot be used stops here,
   // with the reason raised to the caller. Everything else is applied by then, and shown.
   try {
@@ -175,6 +190,51 @@ void TServerHost::TraceLine(const std::string& AText) {
   if (OnTrace) OnTrace(AText);
   const auto entry = log::ParseTraceLine(AText, [this](uint16_t APort) { return FPeerMap.Find(APort); });
   if (entry) AddLogEntry(entry->IP, entry->Port, entry->Text);
+}
+
+// On the session's thread, once per transfer.
+void TServerHost::TransferBegun(ftp::TIdFTPServerContext& AContext,
+                                const std::shared_ptr<ftp::TIdTransferProgress>& AProgress) {
+  FTransfers.Begin(PeerPort(AContext), AContext.FUsername, AProgress);
+}
+
+void TServerHost::TransferEnded(ftp::TIdFTPServerContext& AContext, const ftp::TIdTransferProgress& AProgress) {
+  TFinishedTransfer transfer;
+  transfer.Port = PeerPort(AContext);
+  FTransfers.End(transfer.Port);
+  transfer.IP = log::ParseIPAddress(AContext.Connection().PeerAddress().IP).value_or(log::TIPAddress());
+  transfer.UserName = AContext.FUsername;
+  transfer.Anonymous = AContext.FUserType == ftp::utAnonymousUser;
+  transfer.Path = AProgress.Path;
+  transfer.Upload = AProgress.Upload;
+  transfer.Binary = AProgress.Binary;
+  transfer.Compressed = AProgress.Compressed;
+  transfer.Bytes = AProgress.Done.load(std::memory_order_relaxed);
+  transfer.Seconds = std::chrono::duration<double>(AProgress.Ended - AProgress.Started).count();
+  transfer.Completed = AProgress.Completed;
+  WriteTransferLog(transfer);
+  if (OnTransferEnded) OnTransferEnded(transfer);
+}
+
+// A log that cannot be written never stops a transfer: the failure is one line of the activity
+// log, and one more only after a line could be written again.
+void TServerHost::WriteTransferLog(const TFinishedTransfer& ATransfer) {
+  std::string failure;
+  {
+    const std::lock_guard lock(FTransferLogLock);
+    if (FTransferLogFile.empty()) return;
+    try {
+      platform::AppendToFile(FTransferLogFile, XferlogLine(ATransfer, platform::NowLocal()));
+      FTransferLogFailing = false;
+      return;
+    } catch (const std::exception& e) {
+      if (FTransferLogFailing) return;
+      FTransferLogFailing = true;
+      failure = "Transfer log " + FTransferLogFile + " cannot be written (" + e.what() + ").";
+    }
+  }
+  AddLogEntry(0, 0, failure);
+  if (OnStatus) OnStatus(failure);
 }
 
 // With Announce off no announcer exists: nothing connects to Avahi. With it on, the announcer is

@@ -3,6 +3,8 @@
 #include "host/ConnectInfo.h"
 #include "host/PeerMap.h"
 #include "host/Session.h"
+#include "host/Transfer.h"
+#include "host/TransferTracker.h"
 #include "log/IPAddress.h"
 #include "log/ServerLogUnit.h"
 #include "platform/DnsSdAnnouncer.h"
@@ -75,6 +77,9 @@ class TServerHost {
   /// What ConnectInfo gives has changed: the server started or stopped, the settings changed the
   /// port or the account, or the local addresses changed (on the address monitor's thread then).
   std::function<void()> OnConnectInfoChanged;
+  /// A file transfer has ended, completed or not, before its final reply is sent; on the session's
+  /// thread. The transfer log, when the settings name one, has its line by then.
+  std::function<void(const TFinishedTransfer& ATransfer)> OnTransferEnded;
 
   TServerHost();
   /// Stops the server quietly; no notification comes after it.
@@ -115,6 +120,10 @@ class TServerHost {
   /// (the port, IPv6); nothing while it is stopped.
   TPendingRestart PendingRestart() const;
 
+  /// The file transfers in progress and their rates since the last sample. A watcher samples a few
+  /// times a second; callable from any thread, it costs the transfers nothing.
+  TTransferTracker::TSample SampleTransfers() { return FTransfers.Sample(); }
+
   /// The connected sessions, in the order they arrived.
   std::vector<TSession> Sessions() const { return FPeerMap.Entries(); }
   std::size_t SessionCount() const { return FPeerMap.Count(); }
@@ -129,6 +138,9 @@ class TServerHost {
   void SessionLoggedIn(ftp::TIdFTPServerContext& AContext);
   void SessionDisconnected(ftp::TIdFTPServerContext& AContext);
   void TraceLine(const std::string& AText);
+  void TransferBegun(ftp::TIdFTPServerContext& AContext, const std::shared_ptr<ftp::TIdTransferProgress>& AProgress);
+  void TransferEnded(ftp::TIdFTPServerContext& AContext, const ftp::TIdTransferProgress& AProgress);
+  void WriteTransferLog(const TFinishedTransfer& ATransfer);
   void Tell(TSessionChange AChange, uint16_t APort) const;
   void Tell(THostState AState) const;
   void FollowAnnouncement(const settings::TPreference& APreference);
@@ -148,6 +160,10 @@ class TServerHost {
   std::mutex FToldLock;  // guards FTold
   TConnectInfo FTold;
   settings::TIdIPAddrMon* FMonitor = nullptr;
+  TTransferTracker FTransfers;
+  std::mutex FTransferLogLock;       // guards the two below
+  std::string FTransferLogFile;      // empty: no transfer log
+  bool FTransferLogFailing = false;  // the last line could not be written (said once in the log)
   // Declared last, so destroyed first: its stop joins every connection thread while the log, the
   // peer map and the notifications, which those threads use, still exist.
   service::TFTPServer FServer;

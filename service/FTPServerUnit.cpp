@@ -212,6 +212,14 @@ void TFTPServer::BindEngineEvents() {
   FServer.OnAfterUserLogin = [this](ftp::TIdFTPServerContext& AContext) {
     if (OnLogin) OnLogin(*this, AContext);
   };
+  FServer.OnTransferBegin = [this](ftp::TIdFTPServerContext& AContext,
+                                   const std::shared_ptr<ftp::TIdTransferProgress>& AProgress) {
+    if (OnTransferBegin) OnTransferBegin(*this, AContext, AProgress);
+  };
+  FServer.OnTransferEnd = [this](ftp::TIdFTPServerContext& AContext,
+                                 const std::shared_ptr<ftp::TIdTransferProgress>& AProgress) {
+    if (OnTransferEnd) OnTransferEnd(*this, AContext, AProgress);
+  };
   // Errors on connection threads and on the listener are swallowed, not logged.
   FServer.OnException = [](ftp::TIdContext&, const std::exception&) {};
   FServer.OnListenException = [](const std::exception&) {};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ftp/data/Compressor.h"
+#include "ftp/data/TransferProgress.h"
 #include "ftp/server/FTPServer.h"
 #include "ftp/server/Intercept.h"
 #include "ftp/server/NetworkOptions.h"
@@ -41,6 +42,8 @@ class TFTPServer {
   using TLogEvent = std::function<void(TFTPServer&, const std::string& AText)>;
   using TConnectEvent = std::function<void(TFTPServer&, ftp::TIdFTPServerContext&)>;
   using TStatusEvent = std::function<void(TFTPServer&, int AStatus, const std::string& AText)>;
+  using TTransferEvent =
+      std::function<void(TFTPServer&, ftp::TIdFTPServerContext&, const std::shared_ptr<ftp::TIdTransferProgress>&)>;
 
   TFTPServer();
   ~TFTPServer();
@@ -115,6 +118,10 @@ class TFTPServer {
   TStatusEvent OnStatus;
   /// A session has logged in; its user name is the session's FUsername.
   TConnectEvent OnLogin;
+  /// A file transfer has begun (its data connection is open) or ended, on the session's thread; see
+  /// ftp::TIdFTPServer::OnTransferBegin and OnTransferEnd.
+  TTransferEvent OnTransferBegin;
+  TTransferEvent OnTransferEnd;
 
   /// The engine, for tests and for handlers that need it.
   ftp::TIdFTPServer& Engine() { return FServer; }

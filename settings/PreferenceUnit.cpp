@@ -145,6 +145,9 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FTlsAllowFreshDataSessions = ReadBoolDef(store, "TlsAllowFreshDataSessions", false);
   FTlsStrictDataSessions = ReadBoolDef(store, "TlsStrictDataSessions", false);
   FShowConnectPanel = ReadBoolDef(store, "ShowConnectPanel", false);
+  FShowTransfers = ReadBoolDef(store, "ShowTransfers", false);
+  FPrintTransfers = ReadBoolDef(store, "PrintTransfers", false);
+  FTransferLog = ReadStringDef(store, "TransferLog", "");
 
   FDirList.clear();
   if (store.OpenSubKey(FoldersKey, false)) {
@@ -197,6 +200,9 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteInteger("TlsAllowFreshDataSessions", FTlsAllowFreshDataSessions ? 1 : 0);
   store.WriteInteger("TlsStrictDataSessions", FTlsStrictDataSessions ? 1 : 0);
   store.WriteInteger("ShowConnectPanel", FShowConnectPanel ? 1 : 0);
+  store.WriteInteger("ShowTransfers", FShowTransfers ? 1 : 0);
+  store.WriteInteger("PrintTransfers", FPrintTransfers ? 1 : 0);
+  store.WriteString("TransferLog", FTransferLog);
   // IPAddress is not written: the address chosen in the dialog lasts until the program exits, and
   // one already stored stays as it is.
   store.DeleteKey(FoldersKey);

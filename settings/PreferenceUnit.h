@@ -79,6 +79,13 @@ class TPreference {
   /// The main window shows the connect panel (the addresses to type or scan, their QR code and the
   /// account); off unless the user switches it on in the View menu.
   bool FShowConnectPanel = false;
+  /// The main window shows the transfers in progress (user, file, progress, rate), the total rate
+  /// and a graph of the last minute; off unless the user switches it on in the View menu.
+  bool FShowTransfers = false;
+  /// kobix-serverd prints one line per finished or aborted transfer.
+  bool FPrintTransfers = false;
+  /// The file that gets one xferlog line per finished or aborted transfer; empty: none.
+  std::string FTransferLog;
 
   /// The advanced settings as the server takes them; values out of their range count as off.
   service::TNetworkOptions NetworkOptions() const;

@@ -10,6 +10,7 @@
 #include "ui/NoticeBar.h"
 #include "ui/ServerNotices.h"
 #include "ui/TrayIcon.h"
+#include "ui/TransferView.h"
 #include "ui/UserListModel.h"
 
 #include <QAbstractEventDispatcher>
@@ -127,6 +128,7 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   RefreshPort();
   if (FPreference.FShowConnectPanel) SetConnectPanelShown(true);
   UpdateTray();
+  if (FPreference.FShowTransfers) SetTransfersShown(true);
 
   if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance()))
     application->SetExceptionHandler([this](const std::string& AMessage) { ApplicationException(AMessage); });
@@ -140,6 +142,7 @@ TMainForm::~TMainForm() {
   if (auto* application = qobject_cast<TKobixApplication*>(QCoreApplication::instance()))
     application->SetExceptionHandler({});
   FTray.reset();
+  FTransferView.reset();  // it samples the host
   // The host stops the server, joining every connection thread, so nothing calls back into the
   // window afterwards.
   FHost.reset();
@@ -179,6 +182,9 @@ void TMainForm::CreateActions() {
   FConnectPanelAction = new QAction("접속 주소와 QR 코드(&C)", this);
   FConnectPanelAction->setCheckable(true);
   connect(FConnectPanelAction, &QAction::toggled, this, [this](bool AOn) { SetConnectPanelShown(AOn); });
+  FTransfersAction = new QAction("전송 보기(&R)", this);
+  FTransfersAction->setCheckable(true);
+  connect(FTransfersAction, &QAction::toggled, this, [this](bool AOn) { SetTransfersShown(AOn); });
 }
 
 void TMainForm::CreateMenus() {
@@ -194,6 +200,7 @@ void TMainForm::CreateMenus() {
 
   QMenu* view = menuBar()->addMenu("보기(&V)");
   view->addAction(FConnectPanelAction);
+  view->addAction(FTransfersAction);
 
   QMenu* help = menuBar()->addMenu("도움말(&H)");
   for (QAction* action : FWebPageActions) help->addAction(action);
@@ -276,7 +283,10 @@ void TMainForm::CreateStatusBar() {
   LayOutStatusBar();
 }
 
-void TMainForm::LayOutStatusBar() { FStatusPanels[0]->setFixedWidth(std::max(0, width() - StatusPanel0Margin)); }
+void TMainForm::LayOutStatusBar() {
+  const int transfers = FTransferView ? FTransferView->StatusBarWidth() : 0;
+  FStatusPanels[0]->setFixedWidth(std::max(0, width() - StatusPanel0Margin - transfers));
+}
 
 void TMainForm::resizeEvent(QResizeEvent* AEvent) {
   QMainWindow::resizeEvent(AEvent);
@@ -398,7 +408,7 @@ void TMainForm::ApplicationException(const std::string& AMessage) {
 // On the connection thread, after the host has changed its peer map: the window's thread only
 // redraws the list. A login changes nothing the list shows.
 void TMainForm::SessionChanged(host::TSessionChange AChange, uint16_t APort) {
-  if (AChange == host::TSessionChange::scLoggedIn) return;
+  if (AChange == host::TSessionChange::scLoggedIn && !FShowsUsers) return;
   QCoreApplication::postEvent(this, new TClientChangedEvent(AChange == host::TSessionChange::scConnected, APort));
 }
 
@@ -483,7 +493,7 @@ void TMainForm::SetConnectPanelShown(bool AShown) {
     FUserColumn = new QSplitter(Qt::Vertical);
     FUserColumn->setObjectName("UserColumn");
     FUserColumn->setChildrenCollapsible(false);
-    FUserColumn->setMaximumWidth(UserListMaxWidth);
+    FUserColumn->setMaximumWidth(FTransferView ? QWIDGETSIZE_MAX : UserListMaxWidth);
     FSplitter->insertWidget(0, FUserColumn);
     FConnectPanel = new TConnectPanel;
     FUserColumn->addWidget(FUserList);
@@ -551,6 +561,31 @@ void TMainForm::CloseNow() {
   FClosingNow = true;
   const auto reset = qScopeGuard([this] { FClosingNow = false; });
   close();
+}
+
+void TMainForm::SetTransfersShown(bool AShown) {
+  FPreference.FShowTransfers = AShown;
+  FTransfersAction->setChecked(AShown);  // toggles back into this call, which then has nothing to do
+  if (AShown == (FTransferView != nullptr)) return;
+  // The list gets room for its transfer columns, and gives it back when they go.
+  QWidget* column = FUserColumn ? static_cast<QWidget*>(FUserColumn) : FUserList;
+  const int total = std::max(2, FSplitter->isVisible() ? FSplitter->width() : width());
+  if (AShown) {
+    FTransferView = std::make_unique<TTransferView>(*FHost, *FUsers, *FUserList, *statusBar());
+    column->setMaximumWidth(QWIDGETSIZE_MAX);
+    FUserList->setMaximumWidth(QWIDGETSIZE_MAX);
+    FSplitter->setSizes({total * 2 / 3, total - total * 2 / 3});
+  } else {
+    FTransferView.reset();
+    FUserList->header()->setSectionResizeMode(TUserListModel::colIP, QHeaderView::Stretch);
+    FUserList->header()->setSectionResizeMode(TUserListModel::colPort, QHeaderView::Fixed);
+    FUserList->header()->resizeSection(TUserListModel::colPort, PortColumnWidth);
+    column->setMaximumWidth(UserListMaxWidth);
+    FUserList->setMaximumWidth(UserListMaxWidth);
+    FSplitter->setSizes({UserListMaxWidth, std::max(1, total - UserListMaxWidth)});
+  }
+  FShowsUsers = AShown;
+  LayOutStatusBar();
 }
 
 void TMainForm::closeEvent(QCloseEvent* AEvent) {

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QMainWindow>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -25,6 +26,7 @@ class TLogListModel;
 class TNoticeBar;
 class TServerNotices;
 class TTrayIcon;
+class TTransferView;
 class TUserListModel;
 
 /// Window messages the main window posts to itself, mostly from connection threads, so that its
@@ -98,6 +100,14 @@ class TMainForm : public QMainWindow {
   /// Null while the connect panel is off.
   TConnectPanel* ConnectPanel() const { return FConnectPanel; }
   TNoticeBar* NoticeBar() const { return FNoticeBar; }
+  /// View → the transfer view, checked while it is shown.
+  QAction* TransfersAction() const { return FTransfersAction; }
+  /// Null while the transfer view is off.
+  TTransferView* TransferView() const { return FTransferView.get(); }
+
+  /// Shows or hides the transfer view (the user list's transfer columns, the total rate and the
+  /// throughput graph in the status bar), and remembers it in the settings.
+  void SetTransfersShown(bool AShown);
 
   /// Shows or hides the connect panel below the user list, and remembers it in the settings.
   void SetConnectPanelShown(bool AShown);
@@ -203,6 +213,10 @@ class TMainForm : public QMainWindow {
   QAction* FHelpAction = nullptr;
   QAction* FAboutAction = nullptr;
   QAction* FConnectPanelAction = nullptr;
+  QAction* FTransfersAction = nullptr;
+  std::unique_ptr<TTransferView> FTransferView;
+  // Whether a login changes what the user list shows (its user column); read on connection threads.
+  std::atomic<bool> FShowsUsers{false};
   std::vector<QAction*> FWebPageActions;
 };
 

@@ -82,6 +82,14 @@ int main(int argc, char** argv) {
     host.OnTrace = [&printer](const std::string& AText) { printer.PrintTrace(AText); };
     host.OnStatus = [&printer](const std::string& AText) { printer.PrintStatus(AText); };
   }
+  // Decided at the start: a reload changes the transfer log, not whether lines are printed.
+  if (preference.FPrintTransfers) {
+    host.OnTransferEnded = [&printer](const host::TFinishedTransfer& ATransfer) {
+      std::lock_guard printing(printer.Lock());
+      printer.PrintLine(ATransfer.IP.ToString() + ":" + std::to_string(ATransfer.Port) + " " +
+                        host::TransferSummary(ATransfer));
+    };
+  }
   if (options.Qr) {
     host.OnConnectInfoChanged = [&addressWatch, &host] { addressWatch.Changed(host); };
     addresses.SetActive(true);

@@ -118,6 +118,12 @@ void SetTlsMode(TDaemonOptions& AOptions, const std::string&, const std::string&
   AOptions.TlsMode = ParseTlsMode(AValue);
 }
 
+// --transfer-log: a relative name is taken from the current folder, so that a saved setting names
+// the file meant; an empty one turns the log off.
+void SetTransferLog(TDaemonOptions& AOptions, const std::string&, const std::string& AValue) {
+  AOptions.TransferLog = AValue.empty() ? AValue : std::filesystem::absolute(AValue).lexically_normal().string();
+}
+
 void AddFolder(TDaemonOptions& AOptions, const std::string&, const std::string& AValue) {
   AOptions.Folders.push_back(ParseFolder(AValue));
 }
@@ -176,6 +182,9 @@ constexpr TOptionRow OptionRows[] = {
     {"tls-strict-data-sessions", 0, false, SetFlag<&O::TlsStrictDataSessions, true>},
     {"announce", 0, false, SetFlag<&O::Announce, true>},
     {"no-announce", 0, false, SetFlag<&O::Announce, false>},
+    {"print-transfers", 0, false, SetFlag<&O::PrintTransfers, true>},
+    {"no-print-transfers", 0, false, SetFlag<&O::PrintTransfers, false>},
+    {"transfer-log", 0, true, SetTransferLog},
 };
 
 constexpr int RowCount = static_cast<int>(std::size(OptionRows));
@@ -318,6 +327,13 @@ const char* DaemonUsage() {
          "                        announce the server on the local network (DNS-SD, _ftp._tcp) through\n"
          "                        the system's Avahi daemon while it runs, so that file managers list it;\n"
          "                        off by default\n"
+         "      --print-transfers | --no-print-transfers\n"
+         "                        print one line per finished or aborted file transfer (file, bytes,\n"
+         "                        seconds, rate), also with --quiet; off by default\n"
+         "      --transfer-log=FILE\n"
+         "                        append one line per finished or aborted file transfer to FILE in the\n"
+         "                        xferlog format of wu-ftpd, vsftpd and ProFTPD; an empty FILE turns it\n"
+         "                        off (the default)\n"
          "      --save            write the resulting settings to the settings file before starting\n"
          "                        (without it, options change this run only)\n"
          "  -q, --quiet           do not print activity-log lines\n"
@@ -392,6 +408,8 @@ void ApplyDaemonOptions(const TDaemonOptions& AOptions, settings::TPreference& A
   if (AOptions.TlsAllowFreshDataSessions) APreference.FTlsAllowFreshDataSessions = *AOptions.TlsAllowFreshDataSessions;
   if (AOptions.TlsStrictDataSessions) APreference.FTlsStrictDataSessions = *AOptions.TlsStrictDataSessions;
   if (AOptions.Announce) APreference.FAnnounce = *AOptions.Announce;
+  if (AOptions.PrintTransfers) APreference.FPrintTransfers = *AOptions.PrintTransfers;
+  if (AOptions.TransferLog) APreference.FTransferLog = *AOptions.TransferLog;
   if (AOptions.PasswordVariable) {
     const char* password = std::getenv(AOptions.PasswordVariable->c_str());
     if (!password)

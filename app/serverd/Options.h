@@ -27,6 +27,9 @@ struct TDaemonOptions {
   std::optional<bool> TlsClearAnonymous;
   std::optional<bool> TlsAllowFreshDataSessions;
   std::optional<bool> Announce;
+  std::optional<bool> PrintTransfers;
+  /// The transfer log's file, made absolute; empty: none.
+  std::optional<std::string> TransferLog;
   bool Save = false;
   bool Quiet = false;
   /// Prints the QR code of the first address to connect to, and again when the addresses change.

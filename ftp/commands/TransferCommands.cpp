@@ -39,9 +39,16 @@ void RefuseFile(TIdCommand& ACommand, std::string_view AText) {
 
 // Hands the stream to the data channel, sends the preliminary reply and runs the transfer.
 void StartTransfer(TIdCommand& ACommand, std::unique_ptr<platform::TFileStream> AStream, TIdFTPOperation AOperation,
-                   const TIdReplyFTP& APreliminary) {
+                   const TIdReplyFTP& APreliminary, const std::string& APath) {
   TIdFTPServerContext& context = FTPContext(ACommand);
   TIdDataChannel& channel = *context.FDataChannel;
+  auto progress = std::make_shared<TIdTransferProgress>();
+  progress->Path = APath;
+  progress->Upload = AOperation == ftpStor;
+  progress->Binary = context.FDataType == ftBinary;
+  progress->Compressed = context.FDataMode == dmDeflate;
+  if (!progress->Upload) progress->Total = std::max<int64_t>(AStream->Size() - AStream->Position(), 0);
+  channel.FProgress = std::move(progress);
   channel.FStream = std::move(AStream);
   channel.FFtpOperation = AOperation;
   channel.FOKReply.SetReply(226, RSFTPDataConnClosed);
@@ -167,8 +174,9 @@ void CommandRETR(TIdCommand& ACommand) {
   if (!server.OnRetrieveFile) return ReplyNotImplemented(ACommand);
   const int64_t offset = TakeRestartOffset(context);
   std::unique_ptr<platform::TFileStream> stream;
+  const std::string path = ResolveVirtualPath(context, ACommand.UnparsedParams);
   try {
-    server.OnRetrieveFile(context, ResolveVirtualPath(context, ACommand.UnparsedParams), stream);
+    server.OnRetrieveFile(context, path, stream);
   } catch (const std::exception& e) {
     return RefuseFile(ACommand, e.what());
   }
@@ -178,7 +186,7 @@ void CommandRETR(TIdCommand& ACommand) {
   } catch (const std::exception& e) {
     return RefuseFile(ACommand, e.what());
   }
-  StartTransfer(ACommand, std::move(stream), ftpRetr, TIdReplyFTP(150, RSFTPFileStatusOkay));
+  StartTransfer(ACommand, std::move(stream), ftpRetr, TIdReplyFTP(150, RSFTPFileStatusOkay), path);
 }
 
 // STOR, STOU and APPE.
@@ -226,7 +234,7 @@ void CommandSTOR(TIdCommand& ACommand) {
     return RefuseFile(ACommand, e.what());
   }
   context.FDataChannel->FSizeBeforeExtension = sizeBeforeExtension;
-  StartTransfer(ACommand, std::move(stream), ftpStor, preliminary);
+  StartTransfer(ACommand, std::move(stream), ftpStor, preliminary, path);
 }
 
 void CommandALLO(TIdCommand& ACommand) {

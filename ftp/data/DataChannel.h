@@ -2,6 +2,7 @@
 
 #include "ftp/data/SimpleServer.h"
 #include "ftp/data/StallClock.h"
+#include "ftp/data/TransferProgress.h"
 #include "ftp/server/Reply.h"
 #include "platform/Files.h"
 #include "platform/Socket.h"
@@ -43,6 +44,8 @@ class TIdDataChannel {
   /// The file's size before an announced size (ALLO) extended it; -1 when it was not extended.
   /// Should the data connection never open, the runner gives the file this size back.
   int64_t FSizeBeforeExtension = -1;
+  /// What a file transfer moves and has moved, for the server's watchers; none for listings.
+  std::shared_ptr<TIdTransferProgress> FProgress;
   TIdReplyFTP FOKReply;
   TIdReplyFTP FErrorReply;
   TIdReplyFTP FReply;

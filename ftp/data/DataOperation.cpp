@@ -31,6 +31,28 @@ void UndoExtension(TIdDataChannel& AChannel) {
   }
 }
 
+// The watchers of transfers are told on the session's thread; a watcher's failure never changes
+// the transfer or its reply.
+void TellBegin(TIdFTPServerContext& AContext, const std::shared_ptr<TIdTransferProgress>& AProgress) {
+  AProgress->Started = std::chrono::steady_clock::now();
+  const auto& event = AContext.FTPServer().OnTransferBegin;
+  if (!event) return;
+  try {
+    event(AContext, AProgress);
+  } catch (const std::exception&) {
+  }
+}
+
+void TellEnd(TIdFTPServerContext& AContext, const std::shared_ptr<TIdTransferProgress>& AProgress) {
+  AProgress->Ended = std::chrono::steady_clock::now();
+  const auto& event = AContext.FTPServer().OnTransferEnd;
+  if (!event) return;
+  try {
+    event(AContext, AProgress);
+  } catch (const std::exception&) {
+  }
+}
+
 }  // namespace
 
 void RunDataOperation(TIdCommand& ACommand, bool AConnectMode) {
@@ -60,10 +82,13 @@ void RunDataOperation(TIdCommand& ACommand, bool AConnectMode) {
   if (!opened) return UndoExtension(*channel);
 
   channel->FStall = TIdStallClock(context.FTPServer().StallTimeout.load());
+  const std::shared_ptr<TIdTransferProgress> progress = channel->FProgress;
+  if (progress) TellBegin(context, progress);
   try {
     Transfer(context, *channel, queue);
     channel->CloseConnection();
     channel->FReply = channel->FOKReply;
+    if (progress) progress->Completed = true;
   } catch (const EIdTransferStalled& e) {
     // The client takes (or sends) nothing: its session ends too, so that its slot and the file are
     // freed. The connection is shut first, so that closing it never waits for the client to read.
@@ -78,6 +103,7 @@ void RunDataOperation(TIdCommand& ACommand, bool AConnectMode) {
     channel->FReply = channel->FErrorReply;
   }
   channel->FStream.reset();
+  if (progress) TellEnd(context, progress);
 
   if (!channel->FReply.Code().empty()) {
     ACommand.Reply = channel->FReply;

@@ -56,6 +56,11 @@ constexpr size_t SmallPieceSize = 64 * 1024;
 // no faster and more often slowed down.
 constexpr size_t SplicePieceSize = 256 * 1024;
 
+// Counts a file's bytes as moved, for those who watch the transfer (one relaxed store).
+void CountMoved(const TIdDataChannel& AChannel, int64_t ABytes) {
+  if (AChannel.FProgress) AChannel.FProgress->Moved(ABytes);
+}
+
 void CheckOpen(const TIdDataChannel& AChannel) {
   if (AChannel.Stopped()) throw EIdSocketError("Data connection closed.");
 }
@@ -129,6 +134,7 @@ void SendFileProtected(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, 
     if (count == 0) throw EIdException("The file ended before its size.");
     SendData(AContext, AChannel, AQueue, block.get(), count);
     position += static_cast<int64_t>(count);
+    CountMoved(AChannel, static_cast<int64_t>(count));
     if (position < size) PollControlChannel(AContext, AQueue);
   }
 }
@@ -180,6 +186,7 @@ void SendFilePlain(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
     if (sent) {
       position += static_cast<int64_t>(*sent);
       AChannel.FStall.Moved();
+      CountMoved(AChannel, static_cast<int64_t>(*sent));
     }
     if (position >= size) break;
     // A full piece went out: the client keeps up, a glance at the control connection now and then
@@ -225,6 +232,7 @@ void SendFileDeflated(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, T
     const size_t count = stream.Read(block.data(), block.size());
     if (count == 0) break;
     deflater->Feed(block.data(), count, sink);
+    CountMoved(AChannel, static_cast<int64_t>(count));
   }
   deflater->Finish([&](const char* AData, size_t ASize) { SendData(AContext, AChannel, AQueue, AData, ASize); });
 }
@@ -319,12 +327,13 @@ class TUploadReader {
 
 // Receives and writes an upload while its pieces are small; true once it has ended, false as soon
 // as a piece fills the buffer: the upload is large.
-bool ReceiveSmallPieces(TUploadReader& AReader, platform::TFileStream& AStream) {
+bool ReceiveSmallPieces(TUploadReader& AReader, platform::TFileStream& AStream, const TIdDataChannel& AChannel) {
   const auto buffer = std::make_unique_for_overwrite<char[]>(SmallPieceSize);  // not cleared first
   for (;;) {
     const size_t count = AReader.Read(buffer.get(), SmallPieceSize);
     if (count == 0) return true;
     AStream.Write(buffer.get(), count);
+    CountMoved(AChannel, static_cast<int64_t>(count));
     if (count == SmallPieceSize) return false;
   }
 }
@@ -396,7 +405,7 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   TControlChannelWatch control(AContext, AQueue);
   TUploadReader reader(AContext, AChannel, control);
   if (AContext.FDataMode != dmDeflate && !AChannel.Connection().Secure()) {
-    if (ReceiveSmallPieces(reader, stream)) {
+    if (ReceiveSmallPieces(reader, stream, AChannel)) {
       CheckOpen(AChannel);  // a stopped channel reads as an early end, which is no success
       PollControlChannel(AContext, AQueue);
       return;
@@ -404,7 +413,10 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
     // A large upload: the rest goes from the socket into the file as it is, through a kernel pipe.
     platform::TSplicePipe pipe(SplicePieceSize);
     if (pipe.Open()) {
-      while (reader.Fill(pipe) > 0) pipe.Drain(stream.Handle());
+      for (size_t count; (count = reader.Fill(pipe)) > 0;) {
+        pipe.Drain(stream.Handle());
+        CountMoved(AChannel, static_cast<int64_t>(count));
+      }
       CheckOpen(AChannel);  // a stopped channel reads as an early end, which is no success
       PollControlChannel(AContext, AQueue);
       return;
@@ -412,7 +424,10 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
   }
   std::unique_ptr<TZInflater> inflater;
   if (AContext.FDataMode == dmDeflate) inflater = std::make_unique<TZInflater>(AContext.FZLibWindowBits);
-  const TByteSink toFile = [&](const char* AData, size_t ASize) { stream.Write(AData, ASize); };
+  const TByteSink toFile = [&](const char* AData, size_t ASize) {
+    stream.Write(AData, ASize);
+    CountMoved(AChannel, static_cast<int64_t>(ASize));
+  };
   std::vector<char> buffer(ReceiveBufferSize);
   for (;;) {
     const size_t count = reader.Read(buffer.data(), buffer.size());
@@ -420,7 +435,7 @@ void ReceiveStream(TIdFTPServerContext& AContext, TIdDataChannel& AChannel, TCom
     if (inflater)
       inflater->Feed(buffer.data(), count, toFile);
     else
-      stream.Write(buffer.data(), count);
+      toFile(buffer.data(), count);
   }
   CheckOpen(AChannel);  // a stopped channel reads as an early end, which is no success
   if (inflater) inflater->Finish();

@@ -24,6 +24,7 @@ class TFileStream;
 namespace kobix::ftp {
 
 class TIdFTPListOutput;
+struct TIdTransferProgress;
 class TIdCompressorZLib;
 
 enum TIdFTPDirFormat { ftpdfDOS, ftpdfUnix, ftpdfEPLF, ftpdfCustom, ftpdfOSDependent };
@@ -69,6 +70,7 @@ class TIdFTPServer : public TIdCmdTCPServer {
       std::function<void(const std::string& AIP, TIdConnectRefusal AReason, int AHeldBack)>;
   using TOnStatEvent = std::function<void(TIdFTPServerContext&, std::vector<std::string>& AStatusInfo)>;
   using TOnAfterUserLoginEvent = std::function<void(TIdFTPServerContext&)>;
+  using TOnTransferEvent = std::function<void(TIdFTPServerContext&, const std::shared_ptr<TIdTransferProgress>&)>;
 
   TIdFTPServer();
   ~TIdFTPServer() override;
@@ -140,6 +142,12 @@ class TIdFTPServer : public TIdCmdTCPServer {
   /// A session has just logged in (with the account or anonymously), before its 230 reply is sent;
   /// raised on the session's thread.
   TOnAfterUserLoginEvent OnAfterUserLogin;
+  /// A file transfer's data connection has opened, before its first byte moves; raised on the
+  /// session's thread. The watcher may keep the progress and read its Done from any thread.
+  TOnTransferEvent OnTransferBegin;
+  /// The transfer has ended (its Ended and Completed are set), before its final reply is sent;
+  /// raised on the session's thread.
+  TOnTransferEvent OnTransferEnd;
 
   /// Explicit TLS; safe to change while sessions run (each new session takes a copy).
   void SetTLS(TIdTLSSettings ASettings);

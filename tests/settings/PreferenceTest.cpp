@@ -50,6 +50,8 @@ TEST_F(PreferenceTest, AFirstStartGetsTheDefaultsAndTheHomeFolder) {
   EXPECT_TRUE(preference.FAskBeforeClosing);
   EXPECT_TRUE(preference.FRememberWindow);
   EXPECT_EQ(preference.FWindowGeometry, "");
+  EXPECT_FALSE(preference.FShowTransfers || preference.FPrintTransfers);
+  EXPECT_EQ(preference.FTransferLog, "") << "no transfer log unless a file is given";
   EXPECT_EQ(preference.FIPAddress, "");
   EXPECT_EQ(preference.FDirList, (TFolders{{"Home", HomeFolder()}}));
   EXPECT_TRUE(platform::FolderExists(HomeFolder()));
@@ -206,6 +208,9 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   saved.FAskBeforeClosing = false;  // each of the three the opposite of its default
   saved.FRememberWindow = false;
   saved.FWindowGeometry = "AdnQywADAAAAAAAeAAAAKA==";
+  saved.FShowTransfers = true;
+  saved.FPrintTransfers = true;
+  saved.FTransferLog = "/var/log/kobix xferlog";
   saved.FDirList = {
       {"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}, {"문서", "/home/me/\xb9\xae\xbc\xad"}};
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
@@ -224,6 +229,8 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   EXPECT_FALSE(loaded.FAskBeforeClosing);
   EXPECT_FALSE(loaded.FRememberWindow);
   EXPECT_EQ(loaded.FWindowGeometry, saved.FWindowGeometry);
+  EXPECT_TRUE(loaded.FShowTransfers && loaded.FPrintTransfers);
+  EXPECT_EQ(loaded.FTransferLog, saved.FTransferLog);
   EXPECT_EQ(loaded.FDirList, saved.FDirList);
 
   platform::TSettingsStore store;

@@ -146,7 +146,7 @@ class MainFormTest : public QObject {
     const QList<QPair<QString, QStringList>> menus{
         {"서버(&S)", {"서버 시작(&S)", "서버 중지(&T)", "-", "E&xit"}},
         {"설정(&P)", {"설정(&P)", "고급 설정(&A)"}},
-        {"보기(&V)", {"접속 주소와 QR 코드(&C)"}},
+        {"보기(&V)", {"접속 주소와 QR 코드(&C)", "전송 보기(&R)"}},
         {"도움말(&H)", {"*", "*", "*", "-", "도움말(&H)", "-", "KOBIX 서버는...(&B)"}},
     };
     const QList<QAction*> bar = Form().menuBar()->actions();

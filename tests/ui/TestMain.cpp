@@ -8,6 +8,7 @@ int RunInstanceTests(int argc, char** argv);
 int RunConnectPanelTests(int argc, char** argv);
 int RunNoticeTests(int argc, char** argv);
 int RunCloseAndTrayTests(int argc, char** argv);
+int RunTransferViewTests(int argc, char** argv);
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr TTestObject TestObjects[] = {
     {"ConnectPanel", RunConnectPanelTests},
     {"Notice", RunNoticeTests},
     {"CloseAndTray", RunCloseAndTrayTests},
+    {"TransferView", RunTransferViewTests},
 };
 // clang-format on
 
