@@ -69,6 +69,9 @@ class TPreference {
   /// The main window shows the connect panel (the addresses to type or scan, their QR code and the
   /// account); off unless the user switches it on in the View menu.
   bool FShowConnectPanel = false;
+  /// The window's language: "ko" (Korean, the default), "en" (English) or "auto" (Korean in a
+  /// Korean locale, English elsewhere). The window's --lang overrides it for one run.
+  std::string FLanguage;
 
   /// The advanced settings as the server takes them; values out of their range count as off.
   service::TNetworkOptions NetworkOptions() const;

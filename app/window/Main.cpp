@@ -9,6 +9,7 @@
 #include "ui/Application.h"
 #include "ui/FirstStartNotice.h"
 #include "ui/InstanceChannel.h"
+#include "ui/Language.h"
 #include "ui/MainForm.h"
 #include "ui/PreferenceForm.h"
 
@@ -17,6 +18,7 @@
 #include <QMetaObject>
 #include <QPixmap>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
@@ -93,6 +95,14 @@ void RaiseWindow(ui::TMainForm& AForm) {
 
 int main(int argc, char** argv) {
   if (RunFirewallSwitch(argc, argv)) return 0;
+  // --lang ko|en|auto chooses the window's language for this run, over the setting.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const ui::TLanguageOption language = ui::ParseLanguageOption(arguments);
+  if (!language.Error.isEmpty()) {
+    std::fprintf(stderr, "kobix-server: %s\n", language.Error.toLocal8Bit().constData());
+    return 2;
+  }
 
   platform::TSingleInstanceLock lock(InstanceName);
   const QString socketPath = QString::fromStdString(platform::RuntimeFileName(InstanceName, ".socket"));
@@ -104,13 +114,13 @@ int main(int argc, char** argv) {
   }
 
   ui::TKobixApplication application(argc, argv);
-  ui::SetUpApplication(application);
 
   // The address monitor's checks run on this thread, posted after whatever is queued.
   settings::TGlobalModule global([&application](std::function<void()> ACall) {
     QMetaObject::invokeMethod(&application, std::move(ACall), Qt::QueuedConnection);
   });
   global.DataModuleCreate();
+  ui::SetUpApplication(application, ui::WindowLanguage(global.FPreference->FLanguage, language.Choice));
   {
     ui::TMainForm form(*global.FPreference, global.IPMon.IPAddresses());
     // The connect panel shows the addresses as they are now, also after a network reconnect.

@@ -44,6 +44,7 @@ TEST_F(PreferenceTest, AFirstStartGetsTheDefaultsAndTheHomeFolder) {
   EXPECT_EQ(preference.FMaxUsers, 3);
   EXPECT_FALSE(preference.FShowHiddenFiles || preference.FShowSystemFiles);
   EXPECT_FALSE(preference.FShowConnectPanel);
+  EXPECT_EQ(preference.FLanguage, "ko");
   EXPECT_EQ(preference.FIPAddress, "");
   EXPECT_EQ(preference.FDirList, (TFolders{{"Home", HomeFolder()}}));
   EXPECT_TRUE(platform::FolderExists(HomeFolder()));
@@ -196,6 +197,7 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   saved.FShowHiddenFiles = true;
   saved.FShowSystemFiles = true;
   saved.FShowConnectPanel = true;
+  saved.FLanguage = "en";
   saved.FDirList = {
       {"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}, {"문서", "/home/me/\xb9\xae\xbc\xad"}};
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
@@ -210,6 +212,7 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   EXPECT_EQ(loaded.FMaxUsers, 5);
   EXPECT_TRUE(loaded.FShowHiddenFiles && loaded.FShowSystemFiles);
   EXPECT_TRUE(loaded.FShowConnectPanel);
+  EXPECT_EQ(loaded.FLanguage, "en");
   EXPECT_EQ(loaded.FDirList, saved.FDirList);
 
   platform::TSettingsStore store;

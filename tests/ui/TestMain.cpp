@@ -7,6 +7,7 @@ int RunMainFormTests(int argc, char** argv);
 int RunInstanceTests(int argc, char** argv);
 int RunConnectPanelTests(int argc, char** argv);
 int RunNoticeTests(int argc, char** argv);
+int RunLanguageTests(int argc, char** argv);
 
 namespace {
 
@@ -16,10 +17,8 @@ struct TTestObject {
 };
 
 constexpr TTestObject TestObjects[] = {
-    {"MainForm", RunMainFormTests},
-    {"Instance", RunInstanceTests},
-    {"ConnectPanel", RunConnectPanelTests},
-    {"Notice", RunNoticeTests},
+    {"MainForm", RunMainFormTests}, {"Instance", RunInstanceTests}, {"ConnectPanel", RunConnectPanelTests},
+    {"Notice", RunNoticeTests},     {"Language", RunLanguageTests},
 };
 
 }  // namespace
