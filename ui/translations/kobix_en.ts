@@ -5,7 +5,7 @@
     <name>AboutArtwork</name>
     <message>
         <source>내 컴퓨터의 폴더를 나누는 작은 FTP 서버</source>
-        <translation>A small FTP server that shares the folders of your computer</translation>
+        <translation>A small FTP server for your folders</translation>
     </message>
 </context>
 <context>
