@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Draws the preferences, add-folder, advanced settings and about dialogs on a virtual X display
 # into docs/screenshots/preferences.png, add-folder.png, advanced.png and about.png.
-# With KOBIX_LANGUAGE=en in the environment the dialogs are drawn in English (to look at the
-# translation; the pictures in docs/ are the Korean ones).
+# KOBIX_LANGUAGE=en draws them in English instead, to look at the translation; give it
+# KOBIX_SCREENSHOTS=FOLDER too, so that the Korean pictures in docs/ stay as they are.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh

@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QTcpServer>
@@ -37,6 +38,8 @@
 using namespace kobix;
 
 namespace {
+
+constexpr int WaitBound = 60000;  // a hang detector, not a speed limit
 
 const QRegularExpression Hangul(QStringLiteral("[\\x{1100}-\\x{11FF}\\x{3130}-\\x{318F}\\x{AC00}-\\x{D7A3}]"));
 
@@ -165,6 +168,18 @@ class LanguageTest : public QObject {
       const QString shown = row.Arguments.join(' ');
       QVERIFY2(option.Error.isEmpty() != row.Error, qPrintable(shown + ": " + option.Error));
       if (!row.Error) QCOMPARE(option.Choice.value_or(QString()), row.Choice);
+    }
+  }
+
+  // A value that names no language ends the program before it does anything else.
+  void theProgramRefusesAnUnknownLanguage() {
+    for (const QStringList& arguments : {QStringList{"--lang", "fr"}, QStringList{"--lang"}}) {
+      QProcess program;
+      program.start(KOBIX_SERVER_PATH, arguments);
+      QVERIFY(program.waitForFinished(WaitBound));
+      QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+      QCOMPARE(program.exitCode(), 2);
+      QVERIFY2(program.readAllStandardError().startsWith("kobix-server: --lang "), qPrintable(arguments.join(' ')));
     }
   }
 
