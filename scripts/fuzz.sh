@@ -26,7 +26,11 @@ for program in build/fuzz/bin/*_fuzz; do
     echo "   ok: ${executions:-?} executions"
   else
     echo "   FAILED (log: $log)"
-    grep -E "invariant broken|  at:|ERROR|SUMMARY|artifact" "$log" | head -20 || true
+    # The report, and what the program printed last before it died (an uncaught exception or a
+    # failed assertion says why only there).
+    grep -E "invariant broken|  at:|ERROR|SUMMARY|artifact|terminate|Assertion|what\(\)" "$log" | head -20 || true
+    echo "   last lines of the log:"
+    grep -vE "^#[0-9]+" "$log" | tail -40 | sed 's/^/   | /' || true
     failed+=("$target")
   fi
 done

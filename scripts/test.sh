@@ -19,7 +19,7 @@ changed_sources() {
   command -v git >/dev/null || return 0
   git rev-parse --verify --quiet HEAD~1 >/dev/null 2>&1 || return 0
   git diff --name-only --diff-filter=d HEAD~1 HEAD -- '*.cpp' 2>/dev/null |
-    grep -E '^(app|ftp|log|platform|service|settings|ui)/' || true
+    grep -E '^(app|ftp|host|log|platform|service|settings|ui)/' || true
 }
 
 for preset in default sanitize tsan; do

@@ -20,34 +20,6 @@ std::unique_ptr<TFtpTestClient> TFtpTestClient::LoggedIn(uint16_t APort, const s
   return client;
 }
 
-std::string TFtpTestClient::ReadLine() {
-  for (;;) {
-    const size_t end = FBuffer.find("\r\n");
-    if (end != std::string::npos) {
-      std::string line = FBuffer.substr(0, end);
-      FBuffer.erase(0, end + 2);
-      return line;
-    }
-    Fill();
-  }
-}
-
-TReply TFtpTestClient::ReadReply() {
-  TReply reply;
-  std::string first = ReadLine();
-  reply.Lines.push_back(first);
-  if (first.size() >= 4 && first[3] == '-') {
-    const std::string end = first.substr(0, 3) + " ";
-    for (;;) {
-      std::string line = ReadLine();
-      reply.Lines.push_back(line);
-      if (line.compare(0, 4, end) == 0) break;
-    }
-  }
-  reply.Code = std::stoi(reply.Lines.back().substr(0, 3));
-  return reply;
-}
-
 bool TFtpTestClient::LogIn(const std::string& AUser, const std::string& APassword) {
   const TReply user = Command("USER " + AUser);
   EXPECT_EQ(user.Code, 331) << user.Text();
@@ -56,29 +28,22 @@ bool TFtpTestClient::LogIn(const std::string& AUser, const std::string& APasswor
   return user.Code == 331 && password.Code == 230;
 }
 
-std::string TFtpTestClient::ReadBytes(size_t ACount) {
-  while (FBuffer.size() < ACount) Fill();
-  std::string bytes = FBuffer.substr(0, ACount);
-  FBuffer.erase(0, ACount);
-  return bytes;
-}
-
 bool TFtpTestClient::ClosedByServer() {
   try {
-    for (;;) Fill();
+    for (;;) FReplies.Receive(Receiver());
   } catch (const std::exception&) {
     return FClosed;
   }
 }
 
 bool TFtpTestClient::Silent(int AMilliseconds) {
-  if (!FBuffer.empty()) return false;
+  if (!FReplies.Empty()) return false;
   return platform::WaitReadable(FSocket.Handle(), nullptr, AMilliseconds) == platform::TWaitResult::Timeout;
 }
 
-void TFtpTestClient::Fill() {
+void TFtpTestClient::Receive(std::string& ABuffer) {
   if (platform::WaitReadable(FSocket.Handle(), nullptr, FTimeoutMs) == platform::TWaitResult::Timeout)
-    throw std::runtime_error("no answer from the server; buffered: " + FBuffer);
+    throw std::runtime_error("no answer from the server; buffered: " + ABuffer);
   char chunk[65536];
   size_t received = 0;
   try {
@@ -89,9 +54,9 @@ void TFtpTestClient::Fill() {
   }
   if (received == 0) {
     FClosed = true;
-    throw std::runtime_error("connection closed by the server; buffered: " + FBuffer);
+    throw std::runtime_error("connection closed by the server; buffered: " + ABuffer);
   }
-  FBuffer.append(chunk, received);
+  ABuffer.append(chunk, received);
 }
 
 }  // namespace kobix::test

@@ -1,21 +1,13 @@
 #pragma once
 
+#include "common/ReplyBuffer.h"
 #include "platform/Socket.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace kobix::test {
-
-/// One reply as it arrived: the code of its last line and every raw line without CR LF.
-struct TReply {
-  int Code = 0;
-  std::vector<std::string> Lines;
-  /// The text of the last line (after "code ").
-  std::string Text() const { return Lines.empty() || Lines.back().size() < 4 ? std::string() : Lines.back().substr(4); }
-};
 
 /// A small raw FTP client for exact-byte checks: it sends lines as given and reads replies line by
 /// line. Every read gives up after a time-out, so a server that does not answer fails the test
@@ -36,10 +28,10 @@ class TFtpTestClient {
   void SendLine(const std::string& ALine) { SendRaw(ALine + "\r\n"); }
 
   /// Reads one line without its CR LF; throws on time-out or when the server closed.
-  std::string ReadLine();
+  std::string ReadLine() { return FReplies.ReadLine(Receiver()); }
 
   /// Reads one whole reply, single- or multi-line.
-  TReply ReadReply();
+  TReply ReadReply() { return FReplies.ReadReply(Receiver()); }
 
   TReply Command(const std::string& ALine) {
     SendLine(ALine);
@@ -51,7 +43,7 @@ class TFtpTestClient {
   bool LogIn(const std::string& AUser, const std::string& APassword);
 
   /// Reads exactly ACount raw bytes (for Telnet answers and the like).
-  std::string ReadBytes(size_t ACount);
+  std::string ReadBytes(size_t ACount) { return FReplies.ReadBytes(ACount, Receiver()); }
 
   /// True when the server has closed the connection (waits up to the time-out for it).
   bool ClosedByServer();
@@ -62,11 +54,15 @@ class TFtpTestClient {
   const platform::TSocket& Socket() const { return FSocket; }
 
  private:
-  void Fill();
+  /// Appends what the socket receives next; throws after the time-out or when the server closed.
+  void Receive(std::string& ABuffer);
+  TReplyBuffer::TReceive Receiver() {
+    return [this](std::string& ABuffer) { Receive(ABuffer); };
+  }
 
   platform::TSocket FSocket;
   int FTimeoutMs;
-  std::string FBuffer;
+  TReplyBuffer FReplies;
   bool FClosed = false;
 };
 

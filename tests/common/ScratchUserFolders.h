@@ -1,9 +1,5 @@
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -14,16 +10,8 @@ namespace kobix::test {
 /// Removed with everything in it when the object goes.
 class TScratchUserFolders {
  public:
-  TScratchUserFolders() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "kobix-user-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    FRoot = pattern;
-    FVariables = {"XDG_CONFIG_HOME=" + FRoot + "/config", "XDG_DOCUMENTS_DIR=" + FRoot + "/Documents"};
-  }
-  ~TScratchUserFolders() {
-    std::error_code ignored;
-    std::filesystem::remove_all(FRoot, ignored);
-  }
+  TScratchUserFolders();
+  ~TScratchUserFolders();
   TScratchUserFolders(const TScratchUserFolders&) = delete;
   TScratchUserFolders& operator=(const TScratchUserFolders&) = delete;
 
@@ -32,9 +20,7 @@ class TScratchUserFolders {
 
   /// Puts the variables into the environment of a forked child before it runs the program; the
   /// strings stay owned by this object, so nothing is allocated between fork and exec.
-  void PutIntoEnvironment() {
-    for (auto& variable : FVariables) putenv(variable.data());
-  }
+  void PutIntoEnvironment();
 
  private:
   std::string FRoot;

@@ -15,9 +15,9 @@
 
 #include "common/DataConnection.h"
 #include "common/FtpTestClient.h"
+#include "common/ProcessCounts.h"
 #include "common/ServerdProcess.h"
 #include "common/TempTree.h"
-#include "faults/ProcessCounts.h"
 
 namespace kobix::test {
 namespace {

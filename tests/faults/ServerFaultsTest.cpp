@@ -15,8 +15,8 @@
 
 #include "common/DataConnection.h"
 #include "common/FtpTestClient.h"
+#include "common/ProcessCounts.h"
 #include "common/TempTree.h"
-#include "faults/ProcessCounts.h"
 #include "service/FTPServerUnit.h"
 
 namespace kobix::test {

@@ -3,7 +3,7 @@
 // its session at once, and lines that arrive meanwhile are queued up to a bound.
 
 #include "TransferFixture.h"
-#include "faults/ProcessCounts.h"
+#include "common/ProcessCounts.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,8 @@
 
 #include "HostileInputExercise.h"
 #include "ZLibStreamTestData.h"
+#include "ftp/data/Compressor.h"
+#include "ftp/server/Errors.h"
 
 namespace kobix::ftp {
 namespace {

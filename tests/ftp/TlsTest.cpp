@@ -2,9 +2,9 @@
 // connections, which must resume the control connection's TLS session.
 
 #include "LongListing.h"
+#include "TlsFtpClient.h"
 #include "TransferFixture.h"
 #include "common/EncryptedKey.h"
-#include "common/TlsFtpClient.h"
 #include "ftp/listing/ListOutput.h"
 #include "platform/Tls.h"
 

@@ -18,9 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   const std::string_view input(reinterpret_cast<const char*>(AData), ASize);
   fuzz::TFuzzEngine& engine = fuzz::TFuzzEngine::Instance();
   platform::TSocket client;
-  auto session = engine.NewSession(client);
-  session->FAuthenticated = true;
-  session->FUserType = ftp::utNormalUser;
+  auto session = engine.LoggedInSession(client);
   bool alive = true;
   for (const std::string& line : fuzz::SplitInput(input, 16)) {
     if (!alive) break;

@@ -1,21 +1,17 @@
 // libFuzzer entry: every argument parser and the inflater on arbitrary bytes.
 //   ./parsers_fuzz -max_total_time=60
 
+#include "FuzzCheck.h"
+#include "HostileInputExercise.h"
+
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
-#include "ftp/HostileInputExercise.h"
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
-  const std::string problem =
-      kobix::test::ExerciseParsers(std::string_view(reinterpret_cast<const char*>(AData), ASize));
-  if (!problem.empty()) {
-    std::fprintf(stderr, "invariant broken: %s\n", problem.c_str());
-    std::abort();
-  }
+  const std::string_view input(reinterpret_cast<const char*>(AData), ASize);
+  const std::string problem = kobix::test::ExerciseParsers(input);
+  if (!problem.empty()) kobix::fuzz::Broken(problem, input);
   return 0;
 }

@@ -3,7 +3,7 @@
 // without failing, and a password without zero bytes survives EncryptPassword and DecryptPassword.
 //   build/fuzz/bin/password_fuzz tests/fuzz/corpus/password
 
-#include "FuzzSession.h"
+#include "FuzzCheck.h"
 #include "settings/PasswordProtection.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {

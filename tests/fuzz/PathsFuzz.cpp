@@ -6,7 +6,7 @@
 // with no "." or ".." left in it.
 //   build/fuzz/bin/paths_fuzz tests/fuzz/corpus/paths
 
-#include "FuzzSession.h"
+#include "FuzzCheck.h"
 #include "ftp/server/VirtualPath.h"
 #include "service/VirtualFolders.h"
 

@@ -3,7 +3,7 @@
 // one loads, and saving the result and loading that again gives the same settings.
 //   build/fuzz/bin/settings_file_fuzz tests/fuzz/corpus/settings_file
 
-#include "FuzzSession.h"
+#include "FuzzCheck.h"
 #include "platform/SettingsStore.h"
 #include "settings/PreferenceUnit.h"
 

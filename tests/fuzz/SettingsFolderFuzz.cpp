@@ -3,7 +3,7 @@
 // the text after it and at most 260 characters long.
 //   build/fuzz/bin/settings_folder_fuzz tests/fuzz/corpus/settings_folder
 
-#include "FuzzSession.h"
+#include "FuzzCheck.h"
 #include "settings/PreferenceUnit.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {

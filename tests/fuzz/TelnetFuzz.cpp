@@ -3,10 +3,12 @@
 // end only at CR LF, and the only answers are option refusals and the reply to Abort Output.
 //   build/fuzz/bin/telnet_fuzz tests/fuzz/corpus/telnet
 
-#include "FuzzSession.h"
+#include "FuzzCheck.h"
 #include "ftp/server/CmdTCPServer.h"
 #include "ftp/server/Connection.h"
+#include "ftp/server/Errors.h"
 #include "ftp/server/TelnetFilter.h"
+#include "platform/Socket.h"
 
 #include <sys/socket.h>
 

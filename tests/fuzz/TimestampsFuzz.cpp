@@ -5,7 +5,7 @@
 //   build/fuzz/bin/timestamps_fuzz tests/fuzz/corpus/timestamps
 
 #include "FuzzSession.h"
-#include "ftp/HostileInputExercise.h"
+#include "HostileInputExercise.h"
 
 namespace {
 
@@ -22,9 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   }
   fuzz::TFuzzEngine& engine = fuzz::TFuzzEngine::Instance();
   platform::TSocket client;
-  auto session = engine.NewSession(client);
-  session->FAuthenticated = true;
-  session->FUserType = ftp::utNormalUser;
+  auto session = engine.LoggedInSession(client);
   bool alive = true;
   for (const std::string& line : fuzz::SplitInput(input, 8)) {
     if (!alive) break;

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "settings/UserSettingsFixture.h"
+#include "UserSettingsFixture.h"
 
 namespace kobix::settings {
 namespace {

@@ -6,9 +6,9 @@
 #include <cctype>
 #include <string_view>
 
+#include "UserSettingsFixture.h"
 #include "platform/UserFolders.h"
 #include "settings/PasswordProtection.h"
-#include "settings/UserSettingsFixture.h"
 
 namespace kobix::settings {
 namespace {

@@ -3,7 +3,7 @@
 // one-checkbox group shows and sets its own switch.
 
 #include "TestDialogHost.h"
-#include "settings/UserSettingsFixture.h"
+#include "UserSettingsFixture.h"
 #include "ui/AdvancedSettingsDialog.h"
 
 #include <QCheckBox>

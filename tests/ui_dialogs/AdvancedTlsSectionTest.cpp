@@ -4,9 +4,9 @@
 // untouched leaves the settings file as it was, byte for byte.
 
 #include "TestDialogHost.h"
+#include "UserSettingsFixture.h"
 #include "common/EncryptedKey.h"
 #include "platform/Tls.h"
-#include "settings/UserSettingsFixture.h"
 #include "ui/AdvancedSettingsDialog.h"
 
 #include <QCheckBox>

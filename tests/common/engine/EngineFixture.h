@@ -7,51 +7,33 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
-#include <string>
-#include <vector>
 
 namespace kobix::test {
 
 /// The sessions AServer holds now. A session leaves this list only after its control connection
 /// is closed, so a count of descriptors taken once it has shrunk no longer includes the session.
-inline size_t LiveSessions(ftp::TIdFTPServer& AServer) {
-  size_t count = 0;
-  AServer.WithContexts([&](const std::vector<ftp::TIdContext*>& AContexts) { count = AContexts.size(); });
-  return count;
-}
+size_t LiveSessions(ftp::TIdFTPServer& AServer);
 
 /// Waits (bounded, see Eventually) until AServer holds ACount sessions.
-inline bool WaitForSessions(ftp::TIdFTPServer& AServer, size_t ACount) {
-  return Eventually([&] { return LiveSessions(AServer) == ACount; });
-}
+bool WaitForSessions(ftp::TIdFTPServer& AServer, size_t ACount);
 
 /// An engine listening on 127.0.0.1 with a free port and one account, "user" / "secret".
 class TEngineFixture {
  public:
-  TEngineFixture() {
-    FAccounts.AddAccount({"user", "secret", "", 0});
-    FServer.UserAccounts = &FAccounts;
-    FServer.Bindings().push_back({"127.0.0.1", 0, platform::TIPVersion::IPv4});
-    FServer.OnConnect = [this](ftp::TIdContext&) { ++Connects; };
-    FServer.OnDisconnect = [this](ftp::TIdContext&) { ++Disconnects; };
-  }
+  TEngineFixture();
 
   ftp::TIdFTPServer& Server() { return FServer; }
   void Start() { FServer.SetActive(true); }
   uint16_t Port() const { return FServer.BoundPort(); }
 
-  std::unique_ptr<TFtpTestClient> Connect() {
-    auto client = std::make_unique<TFtpTestClient>(Port());
-    client->ReadReply();  // the greeting
-    return client;
-  }
+  /// A client that has read the greeting.
+  std::unique_ptr<TFtpTestClient> Connect();
 
-  std::unique_ptr<TFtpTestClient> LoggedIn() {
-    auto client = Connect();
-    client->LogIn("user", "secret");
-    return client;
-  }
+  /// A client logged in as "user".
+  std::unique_ptr<TFtpTestClient> LoggedIn();
 
   std::atomic<int> Connects{0}, Disconnects{0};
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "TestDialogHost.h"
+#include "UserSettingsFixture.h"
 #include "settings/IPAddrMonUnit.h"
-#include "settings/UserSettingsFixture.h"
 #include "ui/PreferenceForm.h"
 
 #include <QCheckBox>
@@ -20,33 +20,12 @@ namespace kobix::ui {
 /// store and Documents folder), with an address monitor whose addresses the test sets.
 class PreferenceFormFixture : public settings::UserSettingsFixture {
  protected:
-  PreferenceFormFixture() {
-    FTree.MakeFolder("Music");
-    FTree.MakeFolder("Video");
-    FPreference.FGreetingMessage = "Hello there";
-    FPreference.FAllowAnonymous = false;
-    FPreference.FReadOnly = false;
-    FPreference.FUsername = "me";
-    FPreference.FPassword = "secret";
-    FPreference.FPort = 2121;
-    FPreference.FMaxUsers = 4;
-    FPreference.FDirList = {{"Music", Dir("Music").toStdString()}, {"Video", Dir("Video").toStdString()}};
-    FPreference.FShowHiddenFiles = true;
-    FPreference.FShowSystemFiles = false;
-    FPreference.FIPAddress = "10.1.2.3";
-    FIPMon.SetAddressSource([this] {
-      ++FChecks;
-      return FAddresses;
-    });
-  }
+  PreferenceFormFixture();
 
   QString Dir(const char* ARelative) const { return QString::fromStdString(FTree.Path(ARelative)); }
 
   /// A new dialog filled from FPreference.
-  TPreferenceForm& Open() {
-    FForm = std::make_unique<TPreferenceForm>(nullptr, FPreference, FIPMon, FHost);
-    return *FForm;
-  }
+  TPreferenceForm& Open();
 
   template <typename T>
   T* Get(const char* AName) const {
@@ -57,13 +36,7 @@ class PreferenceFormFixture : public settings::UserSettingsFixture {
   QStringList Octets() const { return {Text("EditIP1"), Text("EditIP2"), Text("EditIP3"), Text("EditIP4")}; }
 
   /// The folder rows as "alias|path".
-  QStringList Rows() const {
-    auto* list = Get<QTableWidget>("DirectoryListView");
-    QStringList rows;
-    for (int row = 0; row < list->rowCount(); ++row)
-      rows.append(list->item(row, 0)->text() + u'|' + list->item(row, 1)->text());
-    return rows;
-  }
+  QStringList Rows() const;
 
   TTestTimer& BlinkTimer() const { return *FHost.Timers.back(); }
   bool Shown(const char* AShape) const { return !Get<QWidget>(AShape)->isHidden(); }

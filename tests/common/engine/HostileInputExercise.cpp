@@ -1,10 +1,4 @@
-#pragma once
-
-// Runs one piece of untrusted text through every argument parser and the inflater and checks what
-// must hold for any input. Shared by the bounded hostile-input test and the libFuzzer target.
-
-#include <string>
-#include <string_view>
+#include "HostileInputExercise.h"
 
 #include "ftp/commands/ArgumentParsers.h"
 #include "ftp/commands/Timestamps.h"
@@ -13,9 +7,7 @@
 
 namespace kobix::test {
 
-/// Returns "" when every invariant held, else what broke. Conversion errors and zlib errors are the
-/// expected refusals; any other exception escapes to the caller as a failure.
-inline std::string ExerciseParsers(std::string_view AInput) {
+std::string ExerciseParsers(std::string_view AInput) {
   using namespace ftp;
   try {
     const platform::TDateTime parsed = ParseMLSTimestamp(AInput);

@@ -9,10 +9,12 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 // Failures show texts as text.
-inline void PrintTo(const QString& AText, std::ostream* AOut) { *AOut << '"' << AText.toStdString() << '"'; }
+void PrintTo(const QString& AText, std::ostream* AOut);
 
 namespace kobix::ui {
 
@@ -59,48 +61,15 @@ class TTestDialogHost : public IDialogHost {
   int ExecCount = 0;
   std::vector<TTestTimer*> Timers;  // every timer handed out; each lives as long as its owner
 
-  void ShowMessage(QWidget* AOwner, const QString& AText) override {
-    Messages.push_back({AOwner, AText});
-    if (OnMessage) OnMessage(AText);
-  }
-  bool AskYesNo(QWidget*, const QString& AText) override {
-    Questions.push_back(AText);
-    if (Answers.empty()) return false;
-    const bool answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  QString ChooseFolder(QWidget* AOwner, const QString& ATitle) override {
-    ChooserOwner = AOwner;
-    ChooserTitles.push_back(ATitle);
-    return ChosenFolder;
-  }
-  QString ChooseFile(QWidget* AOwner, const QString& ATitle, const QString& AStart, const QString&) override {
-    ChooserOwner = AOwner;
-    ChooserTitles.push_back(ATitle);
-    FileChooserStarts.push_back(AStart);
-    return ChosenFile;
-  }
+  void ShowMessage(QWidget* AOwner, const QString& AText) override;
+  bool AskYesNo(QWidget*, const QString& AText) override;
+  QString ChooseFolder(QWidget* AOwner, const QString& ATitle) override;
+  QString ChooseFile(QWidget* AOwner, const QString& ATitle, const QString& AStart, const QString&) override;
   void OpenUrl(const QUrl& AUrl) override { OpenedUrls.push_back(AUrl); }
-  int Exec(QDialog& ADialog) override {
-    ++ExecCount;
-    ADialog.setResult(QDialog::Rejected);
-    ADialog.show();
-    if (OnExec) OnExec(ADialog);
-    ADialog.hide();
-    return ADialog.result();
-  }
-  std::unique_ptr<ITimer> CreateTimer() override {
-    auto timer = std::make_unique<TTestTimer>();
-    Timers.push_back(timer.get());
-    return timer;
-  }
+  int Exec(QDialog& ADialog) override;
+  std::unique_ptr<ITimer> CreateTimer() override;
 
-  std::vector<QString> MessageTexts() const {
-    std::vector<QString> texts;
-    for (const TMessage& message : Messages) texts.push_back(message.Text);
-    return texts;
-  }
+  std::vector<QString> MessageTexts() const;
 };
 
 /// The control of that name inside AWindow; fails the test when there is none.
@@ -112,9 +81,6 @@ T* Control(const QWidget& AWindow, const char* AName) {
 }
 
 /// The objectName of the widget that has (or gets, when its window is activated) the focus.
-inline QString FocusedName(const QWidget& AWindow) {
-  const QWidget* focused = AWindow.focusWidget();
-  return focused ? focused->objectName() : QString();
-}
+QString FocusedName(const QWidget& AWindow);
 
 }  // namespace kobix::ui

@@ -7,6 +7,9 @@
 #include "platform/SettingsStore.h"
 #include "settings/PreferenceUnit.h"
 
+#include <functional>
+#include <string>
+
 namespace kobix::settings {
 
 /// A user of their own for each test: the settings store and the Documents folder live in a
@@ -17,19 +20,10 @@ class UserSettingsFixture : public ::testing::Test {
   std::string HomeFolder() const { return Documents() + "/KOBIXServer"; }
 
   /// Writes values straight into the store under the settings key (or a sub-key of it).
-  void Store(const std::function<void(platform::TSettingsStore&)>& AWrite, const std::string& ASubKey = "") const {
-    platform::TSettingsStore store;
-    ASSERT_TRUE(
-        store.OpenKey(ASubKey.empty() ? SettingsRootPath : std::string(SettingsRootPath) + "\\" + ASubKey, true));
-    AWrite(store);
-    ASSERT_TRUE(store.Flush());
-  }
+  void Store(const std::function<void(platform::TSettingsStore&)>& AWrite, const std::string& ASubKey = "") const;
 
-  TPreference Loaded() const {
-    TPreference preference;
-    preference.LoadFromRegistry(SettingsRootPath);
-    return preference;
-  }
+  /// The settings as the program loads them.
+  TPreference Loaded() const;
 
   kobix::test::TTempTree FTree;
   test::TScopedVariable FConfig{"XDG_CONFIG_HOME", FTree.Path("config")};
