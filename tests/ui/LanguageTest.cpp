@@ -1,3 +1,4 @@
+#include "TestDialogHost.h"
 #include "common/ScopedVariable.h"
 #include "settings/IPAddrMonUnit.h"
 #include "ui/AboutForm.h"
@@ -10,7 +11,6 @@
 #include "ui/NoticeBar.h"
 #include "ui/PreferenceForm.h"
 #include "ui/ServerNotices.h"
-#include "ui_dialogs/TestDialogHost.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
