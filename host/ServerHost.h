@@ -61,7 +61,9 @@ class TServerHost {
   std::function<void(const std::string& AText)> OnTrace;
   /// A status text of the service (a refused or banned connection) or of the server's
   /// announcement on the network (a line led by "DNS-SD: "), already stored in the log without a
-  /// client; on the thread that raised it (the announcer's, holding no lock of the host).
+  /// client; on the thread that raised it, holding no lock of the host: the announcer's, or the
+  /// thread calling Start or ApplySettings when the announcement cannot even begin (so a caller of
+  /// those must not hold a lock that this listener takes).
   std::function<void(const std::string& AText)> OnStatus;
   /// The server listens (on BoundPort), is about to stop, or has stopped; on the owner's thread.
   std::function<void(THostState AState)> OnStateChanged;

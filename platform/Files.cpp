@@ -81,12 +81,25 @@ bool IsTargetInTheWay(int AError) {
   return AError == EEXIST || AError == ENOTEMPTY || AError == EISDIR || AError == ENOTDIR;
 }
 
-// rename() that also replaces a target rename() refuses to overwrite (a folder, or a file where a
-// folder goes): the target is moved aside first and put back if the rename still fails.
+// rename() that also replaces a target rename() refuses to overwrite (an empty folder, or a file
+// where a folder goes). A folder in the way goes only while it is empty, removed in one step, so
+// that nothing in it, or put into it meanwhile, is ever lost; another target is moved aside first
+// and put back if the rename still fails.
 bool RenameReplacing(const std::string& AFrom, const std::string& ATo, int& AError) {
   if (rename(AFrom.c_str(), ATo.c_str()) == 0) return true;
   AError = errno;
   if (!IsTargetInTheWay(AError)) return false;
+  struct stat target {};
+  if (lstat(ATo.c_str(), &target) == 0 && S_ISDIR(target.st_mode)) {
+    if (rmdir(ATo.c_str()) != 0) {
+      AError = errno == EEXIST ? ENOTEMPTY : errno;
+      return false;
+    }
+    if (rename(AFrom.c_str(), ATo.c_str()) == 0) return true;
+    AError = errno;
+    mkdir(ATo.c_str(), target.st_mode & 07777);
+    return false;
+  }
   const std::string aside = SideName(ATo, "old");
   if (rename(ATo.c_str(), aside.c_str()) != 0) return false;
   if (rename(AFrom.c_str(), ATo.c_str()) != 0) {
@@ -207,6 +220,17 @@ TRemoveFolderResult RemoveEmptyFolder(const std::string& APath) {
   return errno == ENOTEMPTY || errno == EEXIST ? TRemoveFolderResult::NotEmpty : TRemoveFolderResult::Failed;
 }
 
+bool IsEmptyFolder(const std::string& APath) {
+  if (APath.empty() || HoldsNul(APath)) return false;
+  TOwnedFolder folder(opendir(APath.c_str()));
+  if (!folder) return false;
+  while (const dirent* entry = readdir(folder.get())) {
+    const std::string name = entry->d_name;
+    if (name != "." && name != "..") return false;
+  }
+  return true;
+}
+
 bool MoveEntry(const std::string& AFrom, const std::string& ATo) {
   if (AFrom.empty() || ATo.empty() || HoldsNul(AFrom) || HoldsNul(ATo)) return false;
   int error = 0;
@@ -235,6 +259,8 @@ bool MakeDirectories(const std::string& APath) {
 bool SetLastWriteTime(const std::string& APath, TDateTime AUTC) { return SetTimes(APath, AUTC, true); }
 
 bool SetLastAccessTime(const std::string& APath, TDateTime AUTC) { return SetTimes(APath, AUTC, false); }
+
+bool CanSetCreationTime() { return false; }
 
 bool SetCreationTime(const std::string&, TDateTime) { return false; }
 

@@ -100,8 +100,12 @@ enum class TRemoveFolderResult { Removed, NotEmpty, Failed };
 /// anything in it stays as it is (NotEmpty). A link is removed itself, never what it leads to.
 TRemoveFolderResult RemoveEmptyFolder(const std::string& APath);
 
-/// Renames AFrom to ATo, replacing an existing target (a folder target too). Across file
-/// systems the entry is copied and the original deleted. On failure nothing is lost.
+/// True when APath is a folder (or a link to one) with nothing in it.
+bool IsEmptyFolder(const std::string& APath);
+
+/// Renames AFrom to ATo, replacing an existing file or empty folder; a folder with anything in it
+/// is never replaced (false). Across file systems the entry is copied and the original deleted.
+/// On failure nothing is lost.
 bool MoveEntry(const std::string& AFrom, const std::string& ATo);
 
 /// Where an absolute path really leads, every link resolved. For a missing entry: the real location
@@ -111,6 +115,9 @@ std::string RealLocation(const std::string& APath);
 
 /// Creates the folder and any missing parents; an existing folder counts as success.
 bool MakeDirectories(const std::string& APath);
+
+/// Whether SetCreationTime can ever succeed on this host.
+bool CanSetCreationTime();
 
 /// Set one time of an existing entry; the value is taken as UTC. SetCreationTime always fails:
 /// the host cannot change a birth time.

@@ -2,6 +2,7 @@
 
 #include "service/ListingHandler.h"
 
+#include "platform/Files.h"
 #include "platform/HostNames.h"
 #include "platform/OpenFiles.h"
 
@@ -302,10 +303,13 @@ void TFTPServer::BindFileEvents() {
   FServer.OnFileExistCheck = [this](TIdFTPServerContext&, const std::string& APathName, bool& VExist) {
     VExist = FileExistCheck(*Settings(), APathName);
   };
-  FServer.OnSetCreationTime = [this](TIdFTPServerContext&, const std::string& AFileName,
-                                     platform::TDateTime& AFileTime) {
-    SetCreationTime(*Settings(), AFileName, AFileTime);
-  };
+  // Bound only where a creation time can be set: unbound, the engine neither offers MFCT and the
+  // Create fact of MFF nor half-applies an MFF that names it.
+  if (platform::CanSetCreationTime())
+    FServer.OnSetCreationTime = [this](TIdFTPServerContext&, const std::string& AFileName,
+                                       platform::TDateTime& AFileTime) {
+      SetCreationTime(*Settings(), AFileName, AFileTime);
+    };
   FServer.OnSetModifiedTime = [this](TIdFTPServerContext&, const std::string& AFileName,
                                      platform::TDateTime& AFileTime) {
     SetModifiedTime(*Settings(), AFileName, AFileTime);

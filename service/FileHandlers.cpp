@@ -136,6 +136,9 @@ void RenameFile(const TFileHandlerSettings& ASettings, const std::string& AOldPa
   if (!info.IsExists()) Refuse(NotFound);
   RefuseAliasFolder(ASettings, from);
   RefuseAliasFolder(ASettings, to);
+  // A file or an empty folder may be replaced; a folder with anything in it never is: the rename
+  // would lose all it holds. (The move itself checks again, in one step with the replacement.)
+  if (TFileInfo(to).IsDirectory() && !platform::IsEmptyFolder(to)) Refuse(FolderNotEmpty);
   // A file being transferred can neither be moved away nor replaced.
   ChangeUnlessInUse({from, to}, UnknownError, [&] { return info.MoveTo(to); });
 }

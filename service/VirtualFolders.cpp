@@ -100,7 +100,12 @@ bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath) {
 bool TranslatePath(const TFTPDirectoryAliasList& AAliases, std::string& APath, const TLocalNameLookup& ALookup) {
   // A NUL would cut the local path short at the host boundary; no real name holds one.
   if (APath.find('\0') != std::string::npos) return false;
-  const std::vector<std::string> components = SplitComponents(APath);
+  std::vector<std::string> components = SplitComponents(APath);
+  // At the virtual root "." names the root itself and ".." has nowhere higher to go: "/.", "/.."
+  // and "./Music" mean the root and the alias as they do on any host.
+  size_t leading = 0;
+  while (leading < components.size() && (components[leading] == "." || components[leading] == "..")) ++leading;
+  components.erase(components.begin(), components.begin() + static_cast<std::ptrdiff_t>(leading));
   if (components.empty()) {
     APath = VirtualRootMarker;
     return true;

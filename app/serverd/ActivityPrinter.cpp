@@ -31,20 +31,57 @@ void TActivityPrinter::PrintTrace(const std::string& AText) {
   std::string text = AText;
   if (text.size() >= 2 && text.compare(text.size() - 2, 2, "\r\n") == 0) text.resize(text.size() - 2);
   const size_t separator = text.find(" : ");
-  std::lock_guard lock(FLock);
+  std::vector<std::string> lines;
   if (separator == std::string::npos) {
-    std::fprintf(FOut, "%s\n", EscapeControls(text).c_str());
+    lines.push_back(EscapeControls(text));
   } else {
     // Passwords come already hidden by the trace capture.
-    const std::string head = text.substr(0, separator + 3);
+    const std::string head = EscapeControls(text.substr(0, separator + 3));
     for (const auto& line : ftp::SplitLines(text.substr(separator + 3)))
-      if (!line.empty()) std::fprintf(FOut, "%s%s\n", EscapeControls(head).c_str(), EscapeControls(line).c_str());
+      if (!line.empty()) lines.push_back(head + EscapeControls(line));
   }
-  std::fflush(FOut);
+  std::lock_guard lock(FLock);
+  Emit(std::move(lines));
+}
+
+void TActivityPrinter::PrintStatus(const std::string& AText) {
+  std::lock_guard lock(FLock);
+  Emit({AText});
 }
 
 void TActivityPrinter::PrintLine(const std::string& ALine) {
   std::fprintf(FOut, "%s\n", ALine.c_str());
+  std::fflush(FOut);
+}
+
+void TActivityPrinter::HoldServerLines() {
+  std::lock_guard lock(FLock);
+  FHolding = true;
+}
+
+void TActivityPrinter::ReleaseServerLines() {
+  std::lock_guard lock(FLock);
+  if (!FHolding) return;
+  FHolding = false;
+  for (const std::string& line : FHeld) std::fprintf(FOut, "%s\n", line.c_str());
+  if (FHeldOver != 0)
+    std::fprintf(FOut, "(%zu more lines of the server's activity during the start were not printed)\n", FHeldOver);
+  std::fflush(FOut);
+  FHeld = {};
+  FHeldOver = 0;
+}
+
+void TActivityPrinter::Emit(std::vector<std::string> ALines) {
+  if (FHolding) {
+    for (std::string& line : ALines) {
+      if (FHeld.size() < HeldLinesLimit)
+        FHeld.push_back(std::move(line));
+      else
+        ++FHeldOver;
+    }
+    return;
+  }
+  for (const std::string& line : ALines) std::fprintf(FOut, "%s\n", line.c_str());
   std::fflush(FOut);
 }
 

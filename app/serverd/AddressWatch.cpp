@@ -12,8 +12,7 @@ void TAddressWatch::Begin(const host::TServerHost& AHost) {
 }
 
 void TAddressWatch::Changed(const host::TServerHost& AHost) {
-  // Before Begin the start-up lines are being printed, under the printer's lock, by the very
-  // thread that may be calling.
+  // Before Begin the start-up lines, which name the addresses, are still to come.
   if (!FWatching) return;
   std::lock_guard printing(FPrinter.Lock());
   const host::TConnectInfo info = AHost.ConnectInfo();

@@ -78,31 +78,34 @@ int main(int argc, char** argv) {
   serviceStatus.CountSessionsOf(host);
   if (!options.Quiet) {
     host.OnTrace = [&printer](const std::string& AText) { printer.PrintTrace(AText); };
-    host.OnStatus = [&printer](const std::string& AText) {
-      std::lock_guard printing(printer.Lock());
-      printer.PrintLine(AText);
-    };
+    host.OnStatus = [&printer](const std::string& AText) { printer.PrintStatus(AText); };
   }
   if (options.Qr) {
     host.OnConnectInfoChanged = [&addressWatch, &host] { addressWatch.Changed(host); };
     addresses.SetActive(true);
     host.FollowAddresses(addresses);
   }
+  // The server's lines wait until the start-up lines are out, so that those come first. The
+  // printer is not locked while the server starts: the server tells its news (an announcement that
+  // cannot even begin) on the starting thread too, and it takes the printer's lock to do so.
+  printer.HoldServerLines();
+  try {
+    host.Start(preference);
+  } catch (const platform::ETlsError& e) {
+    printer.ReleaseServerLines();
+    std::fprintf(stderr, "kobix-serverd: TLS: %s\n", e.what());
+    return 1;
+  } catch (const std::exception& e) {
+    printer.ReleaseServerLines();
+    std::fprintf(stderr, "kobix-serverd: %s\n", e.what());
+    return 1;
+  }
   {
-    // Held until the start-up lines are out, so that they come before any trace line.
     std::lock_guard startUp(printer.Lock());
-    try {
-      host.Start(preference);
-    } catch (const platform::ETlsError& e) {
-      std::fprintf(stderr, "kobix-serverd: TLS: %s\n", e.what());
-      return 1;
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "kobix-serverd: %s\n", e.what());
-      return 1;
-    }
     app::PrintStarted(printer, preference, host, options.Qr);
     if (options.Qr) addressWatch.Begin(host);
   }
+  printer.ReleaseServerLines();
   serviceStatus.Ready(host.BoundPort());
   while (signals.Wait() == platform::TSignalWait::TSignal::sgReload) {
     serviceStatus.Reloading();

@@ -52,7 +52,8 @@ void PrintTlsHint(TActivityPrinter& APrinter, const settings::TPreference& APref
 
 }  // namespace
 
-// The caller holds the printer's lock, so that these lines come before any trace line.
+// The caller holds the printer's lock, and holds the server's lines back (HoldServerLines), so that
+// these lines come before any trace line.
 void PrintStarted(TActivityPrinter& APrinter, const settings::TPreference& APreference, const host::TServerHost& AHost,
                   bool AQrCode) {
   APrinter.PrintLine("Listening on 0.0.0.0:" + std::to_string(AHost.BoundPort()));

@@ -6,6 +6,8 @@
 #include "ftp/server/ReplyTexts.h"
 #include "ftp/server/VirtualPath.h"
 
+#include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -153,23 +155,31 @@ void CommandMFCT(TIdCommand& ACommand) {
       213, Format(Format(RSFTPMFCTReply, FormatMLSTimestamp(platform::LocalToUTC(time))), EchoText(path)));
 }
 
-// "MFF fact=value;fact=value; path". Only Modify and Create can be applied here; every other fact
-// is left alone and left out of the reply.
+// "MFF fact=value;fact=value; path". Only Modify and Create can be applied here, Create only where
+// the server can set it; every other fact is left alone and left out of the reply. Every value is
+// read before anything is set, so that a malformed one changes nothing; and once one fact is set,
+// the reply names the facts actually set: a later one the server refuses is left out of it, as a
+// failure reply would tell the client that nothing changed.
 void CommandMFF(TIdCommand& ACommand) {
   auto& server = ServerOf(ACommand);
   const TMFFArguments arguments = ParseMFFArguments(ACommand.UnparsedParams);
   const std::string path = Resolve(ACommand, arguments.Path);
+  const auto modify = arguments.Value("Modify");
+  const auto create = arguments.Value("Create");
+  std::optional<TDateTime> modifyTime, createTime;
+  if (modify) modifyTime = ParseMLSTimestamp(*modify);
+  if (create && server.OnSetCreationTime) createTime = platform::UTCToLocal(ParseMLSTimestamp(*create));
   std::string applied;
-  if (const auto modify = arguments.Value("Modify")) {
-    TDateTime time = ParseMLSTimestamp(*modify);
-    if (SetTime(ACommand, server.OnSetModifiedTime, path, time))
-      applied += Format(RSFTPMFFModifyFact, FormatMLSTimestamp(time));
-  }
-  if (const auto create = arguments.Value("Create")) {
-    TDateTime time = platform::UTCToLocal(ParseMLSTimestamp(*create));
-    if (SetTime(ACommand, server.OnSetCreationTime, path, time))
-      applied += Format(RSFTPMFFCreateFact, FormatMLSTimestamp(platform::LocalToUTC(time)));
-  }
+  const auto apply = [&](const auto& AEvent, TDateTime& ATime, std::string_view AFact, bool ALocalTime) {
+    try {
+      if (!SetTime(ACommand, AEvent, path, ATime)) return;
+      applied += Format(AFact, FormatMLSTimestamp(ALocalTime ? platform::LocalToUTC(ATime) : ATime));
+    } catch (const std::exception&) {
+      if (applied.empty()) throw;
+    }
+  };
+  if (modifyTime) apply(server.OnSetModifiedTime, *modifyTime, RSFTPMFFModifyFact, false);
+  if (createTime) apply(server.OnSetCreationTime, *createTime, RSFTPMFFCreateFact, true);
   if (applied.empty())
     ACommand.Reply.SetReply(504, Format(RSFTPParamError, ACommand.CommandHandler->Command));
   else

@@ -132,6 +132,9 @@ void CommandSTAT(TIdCommand& ACommand) {
 
 void CommandFEAT(TIdCommand& ACommand) {
   const TIdFTPServerContext& context = FTPContext(ACommand);
+  // Creation times are offered only where the server can set them: a client that reads MFCT or
+  // the Create fact here may count on them.
+  const bool creationTime = static_cast<bool>(FTPContext(ACommand).FTPServer().OnSetCreationTime);
   ACommand.Reply.Clear();
   ACommand.Reply.SetReplyFormat(rfIndentMidLines);
   ACommand.Reply.SetCode(211);
@@ -143,7 +146,7 @@ void CommandFEAT(TIdCommand& ACommand) {
       "MDTM",
       "MDTM YYYYMMDDHHMMSS filename",
       "MFCT",
-      "MFF Create;Modify;",
+      creationTime ? "MFF Create;Modify;" : "MFF Modify;",
       "MFMT",
       "MLSD",
       "MLST size" + Star(context, Size) + "Type" + Star(context, ItemType) + "Modify" + Star(context, Modify),
@@ -159,6 +162,10 @@ void CommandFEAT(TIdCommand& ACommand) {
       TrimRight("RFC 959 2389 2577 3659 "),
       "End of extentions.",
   };
+  if (!creationTime) {
+    auto& lines = ACommand.Reply.Text();
+    lines.erase(std::find(lines.begin(), lines.end(), "MFCT"));
+  }
   if (!context.FTLS.Offered()) return;
   // With TLS: AUTH TLS first, PBSZ and PROT in their alphabetical place, and RFC 4217.
   auto& lines = ACommand.Reply.Text();

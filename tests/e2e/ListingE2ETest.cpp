@@ -93,6 +93,29 @@ TEST_F(ListingE2ETest, RefusalsCarryEachCommandsCode) {
   EXPECT_EQ(FClient->Command("MLST /").Code, 250);
 }
 
+// At the virtual root "." names the root and ".." stays there, as on any host: every listing of
+// them is the root's own, and a path that goes on through them reaches the alias.
+TEST_F(ListingE2ETest, DotAndDotDotAtTheRootNameTheRoot) {
+  const std::string dots[] = {".", "/.", "./", "..", "/..", "../.", "/./../"};
+  for (const std::string command : {"LIST", "NLST", "MLSD"}) {
+    const TListing root = ListOverPassive(command);
+    ASSERT_EQ(root.Final.Code, 226) << command;
+    EXPECT_NE(root.Data.find("Music"), std::string::npos) << command;
+    for (const std::string& dot : dots) {
+      const TListing listing = ListOverPassive(command + " " + dot);
+      EXPECT_EQ(listing.Final.Lines, root.Final.Lines) << command << " " << dot;
+      EXPECT_EQ(listing.Data, root.Data) << command << " " << dot;
+    }
+  }
+  for (const std::string& dot : dots)
+    EXPECT_EQ(FClient->Command("MLST " + dot).Lines, (Lines{"250-Begin", " type=dir; /", "250 End"})) << dot;
+
+  const std::string music = ListOverPassive("NLST /Music").Data;
+  for (const char* path : {"./Music", "/./Music", "/../Music/.", "../music/"})
+    EXPECT_EQ(ListOverPassive(std::string("NLST ") + path).Data, music) << path;
+  EXPECT_EQ(FClient->Command("MLST /./Other").Lines, Lines{"550 Access denied."});
+}
+
 TEST_F(ListingE2ETest, LISTShowsTheFolderInLocalTimeWithoutHiddenOrDotEntries) {
   // A file changed an hour ago shows its local time (9 hours ahead of UTC on this server).
   const platform::TDateTime changed{platform::NowUTC().Milliseconds / 60000 * 60000 - 3600 * 1000};

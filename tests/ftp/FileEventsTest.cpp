@@ -5,12 +5,14 @@
 
 #include "EngineFixture.h"
 #include "common/TimeZone.h"
+#include "ftp/server/Errors.h"
 
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <time.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -63,10 +65,18 @@ class FileEventsTest : public ::testing::Test {
     };
     server.OnSetModifiedTime = [this](ftp::TIdFTPServerContext&, const std::string& APath, TDateTime& ATime) {
       Calls.push_back({"SetModifiedTime", APath, "", ATime});
+      RefuseIfAsked("SetModifiedTime");
     };
     server.OnSetCreationTime = [this](ftp::TIdFTPServerContext&, const std::string& APath, TDateTime& ATime) {
       Calls.push_back({"SetCreationTime", APath, "", ATime});
+      RefuseIfAsked("SetCreationTime");
     };
+  }
+
+  // Raises the refusal set for AEvent in Refusals, as the server's handlers refuse.
+  void RefuseIfAsked(const std::string& AEvent) {
+    if (const auto refusal = Refusals.find(AEvent); refusal != Refusals.end())
+      throw ftp::EIdReplyError(550, refusal->second);
   }
 
   std::unique_ptr<TFtpTestClient> Start() {
@@ -85,6 +95,7 @@ class FileEventsTest : public ::testing::Test {
   std::optional<int64_t> Size;
   TDateTime Date;
   std::string ExistingFile;
+  std::map<std::string, std::string> Refusals;  // event name -> the refusal it raises
   TEngineFixture Engine;
 };
 
@@ -151,6 +162,28 @@ TEST_F(FileEventsTest, CreationTimesAreHandedOverAsLocalTime) {
                                        {"SetModifiedTime", "/a b", "", Stamp(2022, 1, 1, 0, 0, 0)},
                                        {"SetCreationTime", "/a b", "", Stamp(2021, 1, 1, 9, 0, 0)}};
   EXPECT_EQ(Calls, expected);
+}
+
+// MFF reads every value before it sets anything, and once a fact is set it answers with the facts
+// actually set: a refusal after a change would tell the client that nothing changed.
+TEST_F(FileEventsTest, MffNeverReportsAFailureAfterAChange) {
+  auto client = Start();
+  Refusals["SetCreationTime"] = "Unknown error.";
+  Expect(*client, "MFF Modify=20220101000000;Create=20210101000000; /f", 213, "Modify=20220101000000; /f");
+  Expect(*client, "MFF Create=20210101000000; /f", 550, "Unknown error.");  // nothing was set
+  Refusals = {{"SetModifiedTime", "Not found."}};
+  Expect(*client, "MFF Modify=20220101000000;Create=20210101000000; /g", 550, "Not found.");
+  const std::vector<TCall> expected = {{"SetModifiedTime", "/f", "", Stamp(2022, 1, 1, 0, 0, 0)},
+                                       {"SetCreationTime", "/f", "", Stamp(2021, 1, 1, 9, 0, 0)},
+                                       {"SetCreationTime", "/f", "", Stamp(2021, 1, 1, 9, 0, 0)},
+                                       {"SetModifiedTime", "/g", "", Stamp(2022, 1, 1, 0, 0, 0)}};
+  EXPECT_EQ(Calls, expected);
+
+  // A malformed Create stops the command before the Modify written before it is set.
+  Calls.clear();
+  Refusals.clear();
+  EXPECT_EQ(client->Command("MFF Modify=20220101000000;Create=20201301000000; /f").Code, 550);
+  EXPECT_EQ(Calls, std::vector<TCall>{});
 }
 
 TEST_F(FileEventsTest, SiteUtimeSetsModifiedAndCreationTimes) {

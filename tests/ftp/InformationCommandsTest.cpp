@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -69,6 +70,8 @@ class InformationDialogueTest : public testing::TestWithParam<TDialogueCase> {
  protected:
   static void SetUpTestSuite() {
     Engine = new TEngineFixture;
+    // A server that can set creation times offers them (see FeatOffersOnlyTheTimesThatCanBeSet).
+    Engine->Server().OnSetCreationTime = [](ftp::TIdFTPServerContext&, const std::string&, platform::TDateTime&) {};
     Engine->Server().OnStat = [](ftp::TIdFTPServerContext& AContext, std::vector<std::string>& AInfo) {
       const bool utf8 = AContext.Connection().Encoding() == ftp::TIdTextEncoding::encUTF8;
       AInfo.push_back(" \t  session encoding=" + std::string(utf8 ? "UTF-8" : "Latin-1") + " nlst=" +
@@ -247,6 +250,17 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"md5 file", {"500 'MD5 file': command not understood."}},
                        {"MMD5 a, b", {"500 'MMD5 a, b': command not understood."}}}}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// Without a way to set creation times, FEAT names neither MFCT nor the Create fact of MFF: a client
+// that trusts FEAT would otherwise send what can only fail.
+TEST(FeatTest, OffersOnlyTheTimesThatCanBeSet) {
+  TEngineFixture engine;
+  engine.Start();
+  std::vector<std::string> expected = Features("MLST size*;Type*;Modify*;");
+  expected.erase(std::find(expected.begin(), expected.end(), " MFCT"));
+  *std::find(expected.begin(), expected.end(), " MFF Create;Modify;") = " MFF Modify;";
+  EXPECT_EQ(engine.LoggedIn()->Command("FEAT").Lines, expected);
+}
 
 TEST(HelpListTest, WholeReplyOnTheWire) {
   TEngineFixture engine;

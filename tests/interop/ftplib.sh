@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Python's ftplib with its defaults against a fresh kobix-serverd: abort() during a download, then
 # the same session goes on; a folder of Korean names and a name that is no UTF-8 on disk (CP949)
-# listed and every file fetched by its listed name. Usage: ftplib.sh PATH-TO-KOBIX-SERVERD
+# listed and every file fetched by its listed name; "." at the root listed with MLSD and NLST.
+# Usage: ftplib.sh PATH-TO-KOBIX-SERVERD
 set -u
 
 SERVERD=${1:?usage: ftplib.sh PATH-TO-KOBIX-SERVERD}

@@ -88,6 +88,20 @@ def names_in_utf8():
         ftp.close()
 
 
+def root_as_dot():
+    """At the root, "." names the root: ftp.mlsd(".") and ftp.nlst(".") send it as it is."""
+    ftp = session()
+    try:
+        facts = sorted(name for name, _ in ftp.mlsd())
+        report("ftplib MLSD . at the root", sorted(name for name, _ in ftp.mlsd(".")) == facts == ["A"], repr(facts))
+        report("ftplib NLST . at the root", ftp.nlst(".") == ftp.nlst() == ["A"], repr(ftp.nlst(".")))
+    except ftplib.Error as error:
+        report("ftplib listings of . at the root", False, str(error))
+    finally:
+        ftp.close()
+
+
 abort_during_retr()
 names_in_utf8()
+root_as_dot()
 sys.exit(1 if FAILED else 0)

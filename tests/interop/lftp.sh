@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # lftp, with its default settings, mirrors a small tree from a fresh kobix-serverd and back up to it
 # (both copies compared with the original by diff -r), lists it with cls and find, mirrors it with
-# --delete into a complete copy (nothing may go), and cancels a running download, after which the
-# same session answers the next command. Usage: lftp.sh PATH-TO-KOBIX-SERVERD
+# --delete into a complete copy (nothing may go), cancels a running download, after which the
+# same session answers the next command, and renames with mv.
+# Usage: lftp.sh PATH-TO-KOBIX-SERVERD
 set -u
 
 SERVERD=${1:?usage: lftp.sh PATH-TO-KOBIX-SERVERD}
@@ -96,6 +97,21 @@ if HOME="$WORK" timeout 120 lftp -u tester,lftp-secret -p "$PORT" 127.0.0.1 -e "
   echo "ok   cancelled download, then a listing on the same session"
 else
   echo "FAIL cancelled download, then a listing"; cat "$WORK/cancel.out"; tail -30 "$WORK/cancel.log"; FAILED=1
+fi
+
+# mv onto a folder that holds files is refused and both stay; mv of a file onto a file replaces it.
+mkdir -p "$WORK/srv/mv/full" "$WORK/srv/mv/src"
+echo precious >"$WORK/srv/mv/full/precious.txt"
+echo moved >"$WORK/srv/mv/src/s.txt"
+echo new >"$WORK/srv/mv/new.txt"
+echo old >"$WORK/srv/mv/old.txt"
+if ! run_lftp "mv /A/mv/src /A/mv/full" >"$WORK/mv.out" 2>&1 && grep -q 'Directory not empty' "$WORK/mv.out" &&
+   [ "$(cat "$WORK/srv/mv/full/precious.txt")" = precious ] && [ "$(cat "$WORK/srv/mv/src/s.txt")" = moved ] &&
+   run_lftp "mv /A/mv/new.txt /A/mv/old.txt" && [ "$(cat "$WORK/srv/mv/old.txt")" = new ] &&
+   [ ! -e "$WORK/srv/mv/new.txt" ]; then
+  echo "ok   mv onto a full folder refused, onto a file replaces"
+else
+  echo "FAIL mv onto a full folder or a file"; cat "$WORK/mv.out"; ls -R "$WORK/srv/mv"; FAILED=1
 fi
 
 kill -0 "$SERVER_PID" 2>/dev/null || { echo "FAIL kobix-serverd has gone"; FAILED=1; }

@@ -248,25 +248,45 @@ TEST_F(FilesTest, DeleteEntryRemovesFoldersButNotWhatLinksInsidePointTo) {
   EXPECT_FALSE(DeleteEntry(FTree.Path("victim")));
 }
 
-TEST_F(FilesTest, MoveEntryReplacesFileAndFolderTargets) {
+TEST_F(FilesTest, MoveEntryReplacesFilesAndEmptyFoldersOnly) {
   FTree.WriteFile("a", "new");
   FTree.WriteFile("b", "old");
   EXPECT_TRUE(MoveEntry(FTree.Path("a"), FTree.Path("b")));
   EXPECT_EQ(FTree.ReadFile("b"), "new");
   EXPECT_FALSE(FTree.Exists("a"));
 
-  FTree.MakeFolder("target/inner");
-  FTree.WriteFile("target/inner/x", "x");
-  EXPECT_TRUE(MoveEntry(FTree.Path("b"), FTree.Path("target")));
-  EXPECT_EQ(FTree.ReadFile("target"), "new");
+  FTree.MakeFolder("empty");
+  EXPECT_TRUE(MoveEntry(FTree.Path("b"), FTree.Path("empty")));
+  EXPECT_EQ(FTree.ReadFile("empty"), "new");
 
   FTree.MakeFolder("src");
   FTree.WriteFile("src/y", "y");
-  FTree.MakeFolder("dst/z");
+  FTree.MakeFolder("dst");
   EXPECT_TRUE(MoveEntry(FTree.Path("src"), FTree.Path("dst")));
   EXPECT_EQ(FTree.ReadFile("dst/y"), "y");
-  EXPECT_FALSE(FTree.Exists("dst/z"));
-  EXPECT_EQ(FTree.Snapshot(), "dst\ndst/y\ntarget\n");
+  EXPECT_EQ(FTree.Snapshot(), "dst\ndst/y\nempty\n");
+}
+
+// A folder that holds anything is never replaced, neither by a file nor by a folder: what it holds
+// would be lost.
+TEST_F(FilesTest, MoveEntryKeepsAFolderThatHoldsAnything) {
+  FTree.WriteFile("file", "f");
+  FTree.MakeFolder("folder/sub");
+  FTree.WriteFile("folder/sub/s", "s");
+  FTree.MakeFolder("full/inner");
+  FTree.WriteFile("full/precious", "p");
+  FTree.MakeFolder("holds-empty-folder/empty");
+  const std::string before = FTree.Snapshot();
+  EXPECT_FALSE(MoveEntry(FTree.Path("file"), FTree.Path("full")));
+  EXPECT_FALSE(MoveEntry(FTree.Path("folder"), FTree.Path("full")));
+  EXPECT_FALSE(MoveEntry(FTree.Path("file"), FTree.Path("holds-empty-folder")));
+  EXPECT_FALSE(MoveEntry(FTree.Path("folder"), FTree.Path("holds-empty-folder")));
+  EXPECT_EQ(FTree.Snapshot(), before);
+  EXPECT_EQ(FTree.ReadFile("full/precious"), "p");
+  EXPECT_FALSE(IsEmptyFolder(FTree.Path("full")));
+  EXPECT_TRUE(IsEmptyFolder(FTree.Path("holds-empty-folder/empty")));
+  EXPECT_FALSE(IsEmptyFolder(FTree.Path("file")));
+  EXPECT_FALSE(IsEmptyFolder(FTree.Path("missing")));
 }
 
 TEST_F(FilesTest, FailedMoveLosesNothing) {

@@ -2,9 +2,11 @@
 // happens on disk, the login rules and the server's refusals with each command's own error code.
 
 #include "FileServerFixture.h"
+#include "platform/Files.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -157,6 +159,57 @@ TEST(FileCommandsRename, RemembersTheSourceUntilTheNextRNFR) {
   EXPECT_EQ(fixture.Tree.ReadFile("b/back.txt"), "second");
   EXPECT_FALSE(fixture.Tree.Exists("a/again.txt"));
 }
+
+// RNTO onto an entry that is there: a file or an empty folder is replaced, as clients that upload
+// under a temporary name and rename it into place expect; a folder that holds anything is never
+// replaced, whatever is moved onto it, and both entries stay as they were.
+struct TRenameOverCase {
+  friend std::ostream& operator<<(std::ostream& AOut, const TRenameOverCase& ACase) { return AOut << ACase.Name; }
+  const char* Name;
+  std::string From, To;
+  int Code;
+  std::string Text;
+  std::string After;  // the tree below a/ afterwards
+};
+
+class FileCommandsRenameOver : public ::testing::TestWithParam<TRenameOverCase> {};
+
+TEST_P(FileCommandsRenameOver, ReplacesOnlyWhatHoldsNothing) {
+  TFileServerFixture fixture;
+  fixture.Tree.WriteFile("a/other.txt", "other");
+  fixture.Tree.MakeFolder("a/empty");
+  fixture.Tree.WriteFile("a/full/precious.txt", "precious");
+  fixture.Tree.WriteFile("a/src/s.txt", "s");
+  auto client = fixture.LoggedIn();
+  EXPECT_EQ(client->Command("RNFR " + GetParam().From).Code, 350);
+  const TReply reply = client->Command("RNTO " + GetParam().To);
+  EXPECT_EQ(reply.Code, GetParam().Code);
+  EXPECT_EQ(reply.Text(), GetParam().Text);
+  // Each entry that is there: a file with its content, an empty folder with a "/".
+  std::string after;
+  for (const std::string name : {"file.txt", "other.txt", "empty", "empty/s.txt", "full/precious.txt", "src/s.txt"}) {
+    const std::string path = fixture.Tree.Path("a/" + name);
+    if (std::filesystem::is_regular_file(path))
+      after += name + "=" + fixture.Tree.ReadFile("a/" + name) + " ";
+    else if (platform::IsEmptyFolder(path))
+      after += name + "/ ";
+  }
+  EXPECT_EQ(after, GetParam().After);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Targets, FileCommandsRenameOver,
+    ::testing::Values(TRenameOverCase{"FileOntoFile", "/A/file.txt", "/A/other.txt", 250, "Ok",
+                                      "other.txt=hello empty/ full/precious.txt=precious src/s.txt=s "},
+                      TRenameOverCase{"FolderOntoEmptyFolder", "/A/src", "/A/empty", 250, "Ok",
+                                      "file.txt=hello other.txt=other empty/s.txt=s full/precious.txt=precious "},
+                      TRenameOverCase{"FileOntoEmptyFolder", "/A/file.txt", "/A/empty", 250, "Ok",
+                                      "other.txt=other empty=hello full/precious.txt=precious src/s.txt=s "},
+                      TRenameOverCase{"FolderOntoFullFolder", "/A/src", "/A/full", 550, "Directory not empty.",
+                                      "file.txt=hello other.txt=other empty/ full/precious.txt=precious src/s.txt=s "},
+                      TRenameOverCase{"FileOntoFullFolder", "/A/file.txt", "/A/full", 550, "Directory not empty.",
+                                      "file.txt=hello other.txt=other empty/ full/precious.txt=precious src/s.txt=s "}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(FileCommandsRename, SameNameInOtherCaseIsRefused) {
   TFileServerFixture fixture;

@@ -10,6 +10,7 @@
 #include <stdlib.h>
 #include <time.h>
 
+#include <algorithm>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -194,12 +195,18 @@ TEST_F(FileTimesTest, MfmtOfAMissingFileIsNotFound) {
   ExpectReply("MFMT 20200102030405 /Nope/file.txt", 550, "Access denied.");
 }
 
-// The host keeps no settable creation time, so the server refuses MFCT and MFF Create.
-TEST_F(FileTimesTest, CreationTimeIsRefusedByThisHost) {
-  ExpectReply("MFCT 20200102030405 /A/file.txt", 550, "Unknown error.");
-  ExpectReply("MFCT 20200102030405 /A/missing.txt", 550, "Not found.");
-  ExpectReply("MFF Create=20200102030405; /A/file.txt", 550, "Unknown error.");
+// The host keeps no settable creation time: the server does not offer one, and a command that asks
+// for it sets what it can and says what it set, or fails having changed nothing.
+TEST_F(FileTimesTest, CreationTimeIsNeitherOfferedNorHalfSet) {
+  const TReply features = Client->Command("FEAT");
+  EXPECT_EQ(std::count(features.Lines.begin(), features.Lines.end(), " MFCT"), 0);
+  EXPECT_EQ(std::count(features.Lines.begin(), features.Lines.end(), " MFF Modify;"), 1);
+  ExpectReply("MFCT 20200102030405 /A/file.txt", 550, "\"MFCT\" Command not implemented.");
+  ExpectReply("MFF Create=20200102030405; /A/file.txt", 504, "Error in parameters to MFF");
   EXPECT_EQ(FileTime(), Before);
+  ExpectReply("MFF Modify=20200102030405;Create=20190102030405; /A/file.txt", 213,
+              "Modify=20200102030405; /A/file.txt");
+  EXPECT_EQ(FileTime(), UTC(2020, 1, 2, 3, 4, 5));
 }
 
 TEST_F(FileTimesTest, MffAppliesModifyAndNothingElse) {
@@ -240,11 +247,11 @@ TEST_F(FileTimesTest, SiteUtimeLongAndShortForms) {
   EXPECT_EQ(reply.Text(), ok);
   EXPECT_EQ(FileTime(), UTC(2022, 1, 1, 3, 0, 0));
 
-  // With a creation time too the modification time is set first; the creation time is refused by
-  // this host with the sub-command's error code.
+  // With a creation time too, which this host cannot set: the modification time is set and the
+  // command succeeds, as it does with the access time it does not use either.
   reply = Fixture.Site(*Client, "UTIME /A/file.txt 20190101000000 20230101000000 20180101000000 UTC");
-  EXPECT_EQ(reply.Code, 530);
-  EXPECT_EQ(reply.Text(), "Unknown error.");
+  EXPECT_EQ(reply.Code, 200);
+  EXPECT_EQ(reply.Text(), ok);
   EXPECT_EQ(FileTime(), UTC(2023, 1, 1, 0, 0, 0));
 }
 
