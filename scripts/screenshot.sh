@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Takes the picture of the main window shown in the README, docs/screenshots/main-window.png.
+# Takes the picture of the main window shown in the README, docs/screenshots/main-window.png;
+# "scripts/screenshot.sh en" takes the English window (kobix-server --lang en) instead, into
+# docs/screenshots/main-window-en.png.
 #
 # Everything runs in a throw-away setting: a private X server (Xvfb), and settings, documents and
 # run-time folders under a temporary folder, so the user's own settings and a running instance are
@@ -17,7 +19,11 @@ scripts/setup.sh
 cmake --preset default >/dev/null
 cmake --build --preset default --target kobix-server kobix-serverd
 
-output="$PWD/docs/screenshots/main-window.png"
+case "${1:-ko}" in
+  ko) output="$PWD/docs/screenshots/main-window.png" window_options=() greeting="KOBIX 서버에 오신 것을 환영합니다." ;;
+  en) output="$PWD/docs/screenshots/main-window-en.png" window_options=(--lang en) greeting="Welcome to KOBIX Server." ;;
+  *) echo "usage: scripts/screenshot.sh [ko|en]" >&2; exit 2 ;;
+esac
 work="$(mktemp -d)"
 pids=()
 cleanup() {
@@ -36,7 +42,7 @@ port="$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0))
 
 # Writes the settings, then stops the headless server again once it listens.
 build/bin/kobix-serverd --port "$port" --folder "Music=$work/Music" --folder "Photos=$work/Photos" --anonymous --read-only \
-  --greeting "KOBIX 서버에 오신 것을 환영합니다." --save >"$work/serverd.out" 2>&1 &
+  --greeting "$greeting" --save >"$work/serverd.out" 2>&1 &
 serverd=$!
 for _ in $(seq 100); do grep -q '^Listening on' "$work/serverd.out" && break; sleep 0.1; done
 kill "$serverd"; wait "$serverd" 2>/dev/null || true
@@ -49,7 +55,7 @@ for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; d
 export DISPLAY=":$display" QT_QPA_PLATFORM=xcb
 
 rm -f "$output"
-KOBIX_AUTOSTART=1 KOBIX_TEST_HOOKS=1 KOBIX_SCREENSHOT="$output" build/bin/kobix-server >"$work/window.out" 2>&1 &
+KOBIX_AUTOSTART=1 KOBIX_TEST_HOOKS=1 KOBIX_SCREENSHOT="$output" build/bin/kobix-server "${window_options[@]}" >"$work/window.out" 2>&1 &
 window=$!
 pids+=("$window")
 

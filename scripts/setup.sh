@@ -7,9 +7,10 @@ set -euo pipefail
 
 # Building and running: the compiler and build tools, the libraries (OpenSSL for FTPS, libsystemd
 # for the service's notifications, Avahi's client for the announcement on the network, libqrencode
-# for the QR codes of the addresses), Qt with its Korean texts and a Korean font.
+# for the QR codes of the addresses), Qt with its Korean texts and a Korean font, and Qt's
+# translation tools (lupdate and lrelease, with their CMake package) for the window's English.
 run_packages=(g++ cmake ninja-build pkg-config zlib1g-dev libssl-dev libsystemd-dev libavahi-client-dev libqrencode-dev
-  nlohmann-json3-dev qt6-base-dev qt6-translations-l10n fonts-nanum)
+  nlohmann-json3-dev qt6-base-dev qt6-translations-l10n fonts-nanum qt6-l10n-tools qt6-tools-dev)
 # Testing: the test frameworks, the FTP clients the tests talk to (GNOME's gio with its FTP backend
 # and a private D-Bus session for it), a private X server, a QR code reader (zbarimg) that reads the
 # codes back, the fuzz tool chain, the tools that build and check the Debian package (debhelper,

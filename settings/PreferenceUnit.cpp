@@ -34,6 +34,7 @@ constexpr int DefaultBanAfter = 10;
 constexpr int DefaultBanMinutes = 10;
 constexpr bool DefaultSharedReads = true;
 constexpr int DefaultUserLimitReply = 421;
+constexpr const char* DefaultLanguage = "ko";  // the window speaks Korean unless the user chooses
 
 // A made password: letters and digits that cannot be mistaken for one another when read off a
 // screen (no 0/O, 1/l/I), 14 of them, about 80 bits.
@@ -148,6 +149,7 @@ void TPreference::LoadFromRegistry(const std::string& ARootPath) {
   FShowTransfers = ReadBoolDef(store, "ShowTransfers", false);
   FPrintTransfers = ReadBoolDef(store, "PrintTransfers", false);
   FTransferLog = ReadStringDef(store, "TransferLog", "");
+  FLanguage = ReadStringDef(store, "Language", DefaultLanguage);
 
   FDirList.clear();
   if (store.OpenSubKey(FoldersKey, false)) {
@@ -203,6 +205,7 @@ bool TPreference::SaveToRegistry(const std::string& ARootPath) const {
   store.WriteInteger("ShowTransfers", FShowTransfers ? 1 : 0);
   store.WriteInteger("PrintTransfers", FPrintTransfers ? 1 : 0);
   store.WriteString("TransferLog", FTransferLog);
+  store.WriteString("Language", FLanguage);
   // IPAddress is not written: the address chosen in the dialog lasts until the program exits, and
   // one already stored stays as it is.
   store.DeleteKey(FoldersKey);

@@ -86,6 +86,9 @@ class TPreference {
   bool FPrintTransfers = false;
   /// The file that gets one xferlog line per finished or aborted transfer; empty: none.
   std::string FTransferLog;
+  /// The window's language: "ko" (Korean, the default), "en" (English) or "auto" (Korean in a
+  /// Korean locale, English elsewhere). The window's --lang overrides it for one run.
+  std::string FLanguage;
 
   /// The advanced settings as the server takes them; values out of their range count as off.
   service::TNetworkOptions NetworkOptions() const;

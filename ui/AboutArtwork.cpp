@@ -1,5 +1,6 @@
 #include "ui/AboutArtwork.h"
 
+#include <QCoreApplication>
 #include <QFont>
 #include <QLinearGradient>
 #include <QPainter>
@@ -88,7 +89,8 @@ QPixmap AboutArtwork() {
   painter.drawText(QPointF(116, 92), QStringLiteral("KOBIX Server"));
   painter.setPen(QColor(0xCF, 0xE8, 0xF2));
   painter.setFont(ArtworkFont(13, QFont::Normal));
-  painter.drawText(QPointF(118, 116), QStringLiteral("내 컴퓨터의 폴더를 나누는 작은 FTP 서버"));
+  painter.drawText(QPointF(118, 116),
+                   QCoreApplication::translate("AboutArtwork", "내 컴퓨터의 폴더를 나누는 작은 FTP 서버"));
 
   painter.setPen(QColor(0x9F, 0xC6, 0xD8));
   painter.setFont(ArtworkFont(10, QFont::Bold));

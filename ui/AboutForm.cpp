@@ -42,7 +42,7 @@ QLabel* WhiteLabel(QWidget* AParent, const char* AName, const QString& AText) {
 TAboutForm::TAboutForm(QWidget* AParent, IDialogHost& AHost)
     : QDialog(AParent, Qt::Dialog | Qt::FramelessWindowHint), FHost(AHost) {
   setObjectName(QStringLiteral("AboutForm"));
-  setWindowTitle(QStringLiteral("KOBIX Server는"));
+  setWindowTitle(tr("KOBIX Server는"));
   setFixedSize(439, 272);
 
   Image1 = new QLabel(this);

@@ -15,17 +15,20 @@ namespace kobix::ui {
 
 namespace {
 
-const QString NoAliasText = QStringLiteral("경로 별칭을 입력해주세요.");
-const QString BadCharacterText = QStringLiteral("경로명에는 다음 문자를 사용할 수 없습니다. \\ / : * ? \u201C < > |");
-const QString NoPathText = QStringLiteral("경로명을 입력해주세요.");
+const char* const NoAliasText = QT_TRANSLATE_NOOP("kobix::ui::TAddFolderDialog", "경로 별칭을 입력해주세요.");
+const char* const BadCharacterText =
+    QT_TRANSLATE_NOOP("kobix::ui::TAddFolderDialog", "경로명에는 다음 문자를 사용할 수 없습니다. \\ / : * ? “ < > |");
+const char* const NoPathText = QT_TRANSLATE_NOOP("kobix::ui::TAddFolderDialog", "경로명을 입력해주세요.");
 // The settings keep a folder as "alias|path" and split it at the last "|", so a "|" in the path
 // would come back as a different folder.
-const QString BarInPathText = QStringLiteral("경로에는 | 문자를 사용할 수 없습니다.");
+const char* const BarInPathText =
+    QT_TRANSLATE_NOOP("kobix::ui::TAddFolderDialog", "경로에는 | 문자를 사용할 수 없습니다.");
 // The settings keep at most 260 characters of a folder's path; a longer one would come back as
 // another folder.
-const QString LongPathText = QStringLiteral("경로가 너무 깁니다. 260자 이하의 경로를 입력해주세요.");
-const QString NoFolderText = QStringLiteral("존재하지 않는 경로명입니다.");
-const QString ChooserTitle = QStringLiteral("폴더를 선택하세요.");
+const char* const LongPathText =
+    QT_TRANSLATE_NOOP("kobix::ui::TAddFolderDialog", "경로가 너무 깁니다. 260자 이하의 경로를 입력해주세요.");
+const char* const NoFolderText = QT_TRANSLATE_NOOP("kobix::ui::TAddFolderDialog", "존재하지 않는 경로명입니다.");
+const char* const ChooserTitle = QT_TRANSLATE_NOOP("kobix::ui::TAddFolderDialog", "폴더를 선택하세요.");
 
 }  // namespace
 
@@ -33,14 +36,14 @@ TAddFolderDialog::TAddFolderDialog(QWidget* AParent, IDialogHost& AHost)
     : QDialog(AParent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
       FHost(AHost) {
   setObjectName(QStringLiteral("AddFolderDialog"));
-  setWindowTitle(QStringLiteral("경로추가"));
+  setWindowTitle(tr("경로추가"));
 
-  Label1 = new QLabel(QStringLiteral("경로 별칭(&A)"), this);
+  Label1 = new QLabel(tr("경로 별칭(&A)"), this);
   Label1->setObjectName(QStringLiteral("Label1"));
   EditAlias = new QLineEdit(this);
   EditAlias->setObjectName(QStringLiteral("EditAlias"));
   Label1->setBuddy(EditAlias);
-  Label2 = new QLabel(QStringLiteral("경로(&P)"), this);
+  Label2 = new QLabel(tr("경로(&P)"), this);
   Label2->setObjectName(QStringLiteral("Label2"));
   EditPath = new QLineEdit(this);
   EditPath->setObjectName(QStringLiteral("EditPath"));
@@ -49,10 +52,10 @@ TAddFolderDialog::TAddFolderDialog(QWidget* AParent, IDialogHost& AHost)
   ButtonPath->setObjectName(QStringLiteral("ButtonPath"));
   ButtonPath->setAutoDefault(false);
   ButtonPath->setFixedWidth(32);
-  ButtonOk = new QPushButton(QStringLiteral("확인"), this);
+  ButtonOk = new QPushButton(tr("확인"), this);
   ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
   ButtonOk->setDefault(true);
-  ButtonCancel = new QPushButton(QStringLiteral("취소"), this);
+  ButtonCancel = new QPushButton(tr("취소"), this);
   ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
   ButtonCancel->setAutoDefault(false);
 
@@ -104,7 +107,7 @@ void TAddFolderDialog::ButtonPathClick() {
   // folder, which depends on how it was started).
   const QString typed = EditPath->text();
   const QString start = !typed.isEmpty() && QFileInfo(typed).isDir() ? typed : QDir::homePath();
-  const QString chosen = FHost.ChooseFolder(this, ChooserTitle, start);
+  const QString chosen = FHost.ChooseFolder(this, tr(ChooserTitle), start);
   if (chosen.isEmpty()) return;
   if (!QFileInfo(chosen).isDir()) return;
   const QString path = QDir::toNativeSeparators(chosen);
@@ -115,14 +118,14 @@ void TAddFolderDialog::ButtonPathClick() {
 QString TAddFolderDialog::CheckEntries(const QString& AAlias, const QString& APath) {
   // The form of the entry is checked as kobix-serverd checks its --folder entries.
   switch (settings::CheckFolderEntry(AAlias.toStdString(), APath.toStdString())) {
-    case settings::TFolderEntryFault::NoAlias: return NoAliasText;
-    case settings::TFolderEntryFault::BadAliasCharacter: return BadCharacterText;
-    case settings::TFolderEntryFault::NoPath: return NoPathText;
-    case settings::TFolderEntryFault::BarInPath: return BarInPathText;
-    case settings::TFolderEntryFault::LongPath: return LongPathText;
+    case settings::TFolderEntryFault::NoAlias: return tr(NoAliasText);
+    case settings::TFolderEntryFault::BadAliasCharacter: return tr(BadCharacterText);
+    case settings::TFolderEntryFault::NoPath: return tr(NoPathText);
+    case settings::TFolderEntryFault::BarInPath: return tr(BarInPathText);
+    case settings::TFolderEntryFault::LongPath: return tr(LongPathText);
     case settings::TFolderEntryFault::None: break;
   }
-  if (!QFileInfo(APath).isDir()) return NoFolderText;
+  if (!QFileInfo(APath).isDir()) return tr(NoFolderText);
   return {};
 }
 

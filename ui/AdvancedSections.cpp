@@ -5,6 +5,7 @@
 #include "ui/AdvancedWindowSection.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -26,13 +27,18 @@ constexpr int MaxCount = 1000000;
 class TPassiveSection : public IAdvancedSection {
  public:
   QGroupBox* Build(QWidget* AParent) override {
-    QGroupBox* group = NewGroup(AParent, "GroupPassive", QStringLiteral("수동 모드(PASV)와 공유기(NAT)"));
-    FUseRange = Named(new QCheckBox(QStringLiteral("수동 모드 포트 범위 지정(&R)"), group), "CheckPasvRange");
+    QGroupBox* group = NewGroup(AParent, "GroupPassive",
+                                QCoreApplication::translate("AdvancedSections", "수동 모드(PASV)와 공유기(NAT)"));
+    FUseRange =
+        Named(new QCheckBox(QCoreApplication::translate("AdvancedSections", "수동 모드 포트 범위 지정(&R)"), group),
+              "CheckPasvRange");
     FMin = NewSpin(group, "SpinPasvMin", 1, 65535);
     FMax = NewSpin(group, "SpinPasvMax", 1, 65535);
     FAddress = Named(new QLineEdit(group), "EditPasvAddress");
-    FAddress->setPlaceholderText(QStringLiteral("비워 두면 이 컴퓨터의 주소"));
-    FLocalForLAN = Named(new QCheckBox(QStringLiteral("내부망·이 컴퓨터의 클라이언트에는 내부 주소 알림(&L)"), group),
+    FAddress->setPlaceholderText(QCoreApplication::translate("AdvancedSections", "비워 두면 이 컴퓨터의 주소"));
+    FLocalForLAN = Named(new QCheckBox(QCoreApplication::translate(
+                                           "AdvancedSections", "내부망·이 컴퓨터의 클라이언트에는 내부 주소 알림(&L)"),
+                                       group),
                          "CheckPasvLocalForLAN");
     auto* range = new QHBoxLayout;
     range->addWidget(FUseRange);
@@ -41,7 +47,7 @@ class TPassiveSection : public IAdvancedSection {
     range->addWidget(FMax);
     range->addStretch();
     auto* form = new QFormLayout;
-    form->addRow(QStringLiteral("외부 주소(IPv4 또는 호스트 이름)(&E)"), FAddress);
+    form->addRow(QCoreApplication::translate("AdvancedSections", "외부 주소(IPv4 또는 호스트 이름)(&E)"), FAddress);
     auto* layout = new QVBoxLayout(group);
     layout->addLayout(range);
     layout->addLayout(form);
@@ -64,8 +70,9 @@ class TPassiveSection : public IAdvancedSection {
   }
   QString Check() const override {
     if (FUseRange->isChecked() && FMin->value() > FMax->value())
-      return QStringLiteral("수동 모드 포트 범위의 시작 포트가 끝 포트보다 큽니다.");
-    if (FAddress->text().trimmed().contains(u' ')) return QStringLiteral("외부 주소에는 공백을 쓸 수 없습니다.");
+      return QCoreApplication::translate("AdvancedSections", "수동 모드 포트 범위의 시작 포트가 끝 포트보다 큽니다.");
+    if (FAddress->text().trimmed().contains(u' '))
+      return QCoreApplication::translate("AdvancedSections", "외부 주소에는 공백을 쓸 수 없습니다.");
     return {};
   }
   void Store(settings::TPreference& APreference) const override {
@@ -115,27 +122,29 @@ class TSwitchSection : public IAdvancedSection {
 class TLimitsSection : public IAdvancedSection {
  public:
   QGroupBox* Build(QWidget* AParent) override {
-    QGroupBox* group = NewGroup(AParent, "GroupLimits", QStringLiteral("접속 제한"));
-    const QString none = QStringLiteral("없음");
+    QGroupBox* group = NewGroup(AParent, "GroupLimits", QCoreApplication::translate("AdvancedSections", "접속 제한"));
+    const QString none = QCoreApplication::translate("AdvancedSections", "없음");
     FIdle = NewSpin(group, "SpinIdleTimeout", 0, MaxSeconds, none);
     FLogin = NewSpin(group, "SpinLoginTimeout", 0, MaxSeconds, none);
     FStall = NewSpin(group, "SpinStallTimeout", 0, MaxSeconds, none);
     FPerAddress = NewSpin(group, "SpinMaxPerAddress", 0, MaxCount, none);
-    FBanAfter = NewSpin(group, "SpinBanAfter", 0, MaxCount, QStringLiteral("차단 안 함"));
+    FBanAfter =
+        NewSpin(group, "SpinBanAfter", 0, MaxCount, QCoreApplication::translate("AdvancedSections", "차단 안 함"));
     // No ban time bans nobody, whatever the count: shown as such, so that OK keeps it that way.
-    FBanMinutes = NewSpin(group, "SpinBanMinutes", 0, MaxSeconds, QStringLiteral("차단 안 함"));
-    FIdle->setSuffix(QStringLiteral(" 초"));
-    FLogin->setSuffix(QStringLiteral(" 초"));
-    FStall->setSuffix(QStringLiteral(" 초"));
-    FBanAfter->setSuffix(QStringLiteral(" 회"));
-    FBanMinutes->setSuffix(QStringLiteral(" 분"));
+    FBanMinutes =
+        NewSpin(group, "SpinBanMinutes", 0, MaxSeconds, QCoreApplication::translate("AdvancedSections", "차단 안 함"));
+    FIdle->setSuffix(QCoreApplication::translate("AdvancedSections", " 초"));
+    FLogin->setSuffix(QCoreApplication::translate("AdvancedSections", " 초"));
+    FStall->setSuffix(QCoreApplication::translate("AdvancedSections", " 초"));
+    FBanAfter->setSuffix(QCoreApplication::translate("AdvancedSections", " 회"));
+    FBanMinutes->setSuffix(QCoreApplication::translate("AdvancedSections", " 분"));
     auto* form = new QFormLayout(group);
-    form->addRow(QStringLiteral("명령 없이 기다릴 시간(&I)"), FIdle);
-    form->addRow(QStringLiteral("로그인까지 기다릴 시간(&G)"), FLogin);
-    form->addRow(QStringLiteral("전송이 멈춘 채 기다릴 시간(&W)"), FStall);
-    form->addRow(QStringLiteral("한 주소의 최대 동시 접속(&M)"), FPerAddress);
-    form->addRow(QStringLiteral("비밀번호를 이만큼 틀리면 차단(&B)"), FBanAfter);
-    form->addRow(QStringLiteral("차단 시간(&T)"), FBanMinutes);
+    form->addRow(QCoreApplication::translate("AdvancedSections", "명령 없이 기다릴 시간(&I)"), FIdle);
+    form->addRow(QCoreApplication::translate("AdvancedSections", "로그인까지 기다릴 시간(&G)"), FLogin);
+    form->addRow(QCoreApplication::translate("AdvancedSections", "전송이 멈춘 채 기다릴 시간(&W)"), FStall);
+    form->addRow(QCoreApplication::translate("AdvancedSections", "한 주소의 최대 동시 접속(&M)"), FPerAddress);
+    form->addRow(QCoreApplication::translate("AdvancedSections", "비밀번호를 이만큼 틀리면 차단(&B)"), FBanAfter);
+    form->addRow(QCoreApplication::translate("AdvancedSections", "차단 시간(&T)"), FBanMinutes);
     return group;
   }
   void Load(const settings::TPreference& APreference) override {
@@ -172,16 +181,19 @@ std::vector<std::unique_ptr<IAdvancedSection>> AdvancedSections(IDialogHost& AHo
   std::vector<std::unique_ptr<IAdvancedSection>> sections;
   sections.push_back(NewTlsSection(AHost, ATlsFingerprint));
   sections.push_back(std::make_unique<TPassiveSection>());
-  sections.push_back(std::make_unique<TSwitchSection>("GroupIPv6", QStringLiteral("IPv6"), "CheckIPv6",
-                                                      QStringLiteral("IPv6 접속도 받기 (다음 서버 시작부터)(&6)"),
-                                                      &settings::TPreference::FIPv6));
+  sections.push_back(std::make_unique<TSwitchSection>(
+      "GroupIPv6", QStringLiteral("IPv6"), "CheckIPv6",
+      QCoreApplication::translate("AdvancedSections", "IPv6 접속도 받기 (다음 서버 시작부터)(&6)"),
+      &settings::TPreference::FIPv6));
   sections.push_back(std::make_unique<TLimitsSection>());
   sections.push_back(std::make_unique<TSwitchSection>(
-      "GroupSharedReads", QStringLiteral("동시 다운로드"), "CheckSharedReads",
-      QStringLiteral("같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"), &settings::TPreference::FSharedReads));
-  sections.push_back(std::make_unique<TSwitchSection>("GroupAnnounce", QStringLiteral("네트워크 알림"), "CheckAnnounce",
-                                                      QStringLiteral("네트워크에 서버 알리기 (DNS-SD)(&A)"),
-                                                      &settings::TPreference::FAnnounce));
+      "GroupSharedReads", QCoreApplication::translate("AdvancedSections", "동시 다운로드"), "CheckSharedReads",
+      QCoreApplication::translate("AdvancedSections", "같은 파일을 여러 클라이언트가 동시에 내려받기 허용(&D)"),
+      &settings::TPreference::FSharedReads));
+  sections.push_back(std::make_unique<TSwitchSection>(
+      "GroupAnnounce", QCoreApplication::translate("AdvancedSections", "네트워크 알림"), "CheckAnnounce",
+      QCoreApplication::translate("AdvancedSections", "네트워크에 서버 알리기 (DNS-SD)(&A)"),
+      &settings::TPreference::FAnnounce));
   sections.push_back(NewWindowSection());
   return sections;
 }

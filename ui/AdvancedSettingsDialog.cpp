@@ -8,8 +8,9 @@
 namespace kobix::ui {
 
 namespace {
-const QString SaveFailedText =
-    QStringLiteral("설정을 저장하지 못했습니다.\n바뀐 설정은 프로그램을 마칠 때까지만 쓰입니다.");
+const char* const SaveFailedText =
+    QT_TRANSLATE_NOOP("kobix::ui::TAdvancedSettingsDialog",
+                      "설정을 저장하지 못했습니다.\n바뀐 설정은 프로그램을 마칠 때까지만 쓰입니다.");
 }
 
 TAdvancedSettingsDialog::TAdvancedSettingsDialog(QWidget* AParent, settings::TPreference& APreference,
@@ -19,16 +20,16 @@ TAdvancedSettingsDialog::TAdvancedSettingsDialog(QWidget* AParent, settings::TPr
       FHost(AHost),
       FSections(AdvancedSections(AHost, ATlsFingerprint)) {
   setObjectName(QStringLiteral("AdvancedSettingsDialog"));
-  setWindowTitle(QStringLiteral("고급 설정"));
+  setWindowTitle(tr("고급 설정"));
   auto* layout = new QVBoxLayout(this);
   for (const auto& section : FSections) {
     layout->addWidget(section->Build(this));
     section->Load(FPreference);
   }
-  ButtonOk = new QPushButton(QStringLiteral("확인"), this);
+  ButtonOk = new QPushButton(tr("확인"), this);
   ButtonOk->setObjectName(QStringLiteral("ButtonOk"));
   ButtonOk->setDefault(true);
-  ButtonCancel = new QPushButton(QStringLiteral("취소"), this);
+  ButtonCancel = new QPushButton(tr("취소"), this);
   ButtonCancel->setObjectName(QStringLiteral("ButtonCancel"));
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();
@@ -50,7 +51,7 @@ void TAdvancedSettingsDialog::ButtonOkClick() {
     }
   }
   for (const auto& section : FSections) section->Store(FPreference);
-  if (!FPreference.SaveToRegistry(settings::SettingsRootPath)) FHost.ShowMessage(this, SaveFailedText);
+  if (!FPreference.SaveToRegistry(settings::SettingsRootPath)) FHost.ShowMessage(this, tr(SaveFailedText));
   accept();
 }
 

@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -19,24 +20,31 @@ namespace kobix::ui {
 namespace {
 
 // The modes in the order of the settings' TlsMode values 0, 1 and 2.
-const QString ModeTexts[] = {QStringLiteral("사용 안 함"), QStringLiteral("명시적 TLS (클라이언트가 요청할 때)"),
-                             QStringLiteral("TLS 필수 (로그인 전부터 모든 전송)")};
+const char* const ModeTexts[] = {QT_TRANSLATE_NOOP("AdvancedTlsSection", "사용 안 함"),
+                                 QT_TRANSLATE_NOOP("AdvancedTlsSection", "명시적 TLS (클라이언트가 요청할 때)"),
+                                 QT_TRANSLATE_NOOP("AdvancedTlsSection", "TLS 필수 (로그인 전부터 모든 전송)")};
 constexpr int ModeRequire = 2;
 
-const QString CertChooserTitle = QStringLiteral("인증서 파일(PEM)을 선택하세요.");
-const QString KeyChooserTitle = QStringLiteral("개인 키 파일(PEM)을 선택하세요.");
-const QString PemFilter = QStringLiteral("PEM 파일 (*.pem *.crt *.cer *.key);;모든 파일 (*)");
+const char* const CertChooserTitle = QT_TRANSLATE_NOOP("AdvancedTlsSection", "인증서 파일(PEM)을 선택하세요.");
+const char* const KeyChooserTitle = QT_TRANSLATE_NOOP("AdvancedTlsSection", "개인 키 파일(PEM)을 선택하세요.");
+const char* const PemFilter =
+    QT_TRANSLATE_NOOP("AdvancedTlsSection", "PEM 파일 (*.pem *.crt *.cer *.key);;모든 파일 (*)");
 
-const QString KeyWithoutCertText =
-    QStringLiteral("개인 키 파일만 지정할 수는 없습니다.\n인증서 파일도 지정하거나 개인 키 파일을 비워 두세요.");
-const QString NoCertFileText = QStringLiteral("인증서 파일을 찾을 수 없습니다.\n%1");
-const QString NoKeyFileText = QStringLiteral("개인 키 파일을 찾을 수 없습니다.\n%1");
-const QString EncryptedKeyText =
-    QStringLiteral("개인 키가 암호로 보호되어 있습니다.\n암호를 푼 개인 키 파일을 지정하세요.\n%1");
-const QString UnusablePairText = QStringLiteral(
+const char* const KeyWithoutCertText = QT_TRANSLATE_NOOP(
+    "AdvancedTlsSection", "개인 키 파일만 지정할 수는 없습니다.\n인증서 파일도 지정하거나 개인 키 파일을 비워 두세요.");
+const char* const NoCertFileText = QT_TRANSLATE_NOOP("AdvancedTlsSection", "인증서 파일을 찾을 수 없습니다.\n%1");
+const char* const NoKeyFileText = QT_TRANSLATE_NOOP("AdvancedTlsSection", "개인 키 파일을 찾을 수 없습니다.\n%1");
+const char* const EncryptedKeyText = QT_TRANSLATE_NOOP(
+    "AdvancedTlsSection", "개인 키가 암호로 보호되어 있습니다.\n암호를 푼 개인 키 파일을 지정하세요.\n%1");
+const char* const UnusablePairText = QT_TRANSLATE_NOOP(
+    "AdvancedTlsSection",
     "인증서와 개인 키를 쓸 수 없습니다.\nPEM 형식인지, 개인 키가 인증서와 짝이 맞는지 확인하세요.\n(%1)");
-const QString NoKeyInCertText = QStringLiteral(
+const char* const NoKeyInCertText = QT_TRANSLATE_NOOP(
+    "AdvancedTlsSection",
     "인증서 파일에서 인증서와 개인 키를 읽지 못했습니다.\n개인 키가 따로 있으면 개인 키 파일을 지정하세요.\n(%1)");
+
+// A text of this section in the window's language.
+QString Tr(const char* AText) { return QCoreApplication::translate("AdvancedTlsSection", AText); }
 
 // Whether the PEM file holds a private key protected by a pass phrase (PKCS #8 or the older
 // OpenSSL form). Reading such a key would ask for the pass phrase on the terminal, if there is
@@ -55,21 +63,27 @@ class TTlsSection : public IAdvancedSection {
       : FHost(AHost), FFingerprintText(QString::fromStdString(ATlsFingerprint)) {}
 
   QGroupBox* Build(QWidget* AParent) override {
-    QGroupBox* group = NewGroup(AParent, "GroupTls", QStringLiteral("FTPS (TLS 암호화)"));
+    QGroupBox* group =
+        NewGroup(AParent, "GroupTls", QCoreApplication::translate("AdvancedTlsSection", "FTPS (TLS 암호화)"));
     FMode = Named(new QComboBox(group), "ComboTlsMode");
-    for (const QString& text : ModeTexts) FMode->addItem(text);
+    for (const char* text : ModeTexts) FMode->addItem(Tr(text));
     FCert = Named(new QLineEdit(group), "EditTlsCert");
-    FCert->setPlaceholderText(QStringLiteral("비워 두면 자체 서명 인증서를 만들어 씀"));
+    FCert->setPlaceholderText(
+        QCoreApplication::translate("AdvancedTlsSection", "비워 두면 자체 서명 인증서를 만들어 씀"));
     FKey = Named(new QLineEdit(group), "EditTlsKey");
-    FKey->setPlaceholderText(QStringLiteral("비워 두면 인증서 파일에서 읽음"));
-    FCertButton = Named(new QPushButton(QStringLiteral("찾아보기..."), group), "ButtonTlsCert");
-    FKeyButton = Named(new QPushButton(QStringLiteral("찾아보기..."), group), "ButtonTlsKey");
-    FClearAnonymous =
-        Named(new QCheckBox(QStringLiteral("TLS 필수여도 익명 사용자는 암호화 없이 접속 허용(&N)"), group),
-              "CheckTlsClearAnonymous");
+    FKey->setPlaceholderText(QCoreApplication::translate("AdvancedTlsSection", "비워 두면 인증서 파일에서 읽음"));
+    FCertButton = Named(new QPushButton(QCoreApplication::translate("AdvancedTlsSection", "찾아보기..."), group),
+                        "ButtonTlsCert");
+    FKeyButton =
+        Named(new QPushButton(QCoreApplication::translate("AdvancedTlsSection", "찾아보기..."), group), "ButtonTlsKey");
+    FClearAnonymous = Named(
+        new QCheckBox(
+            QCoreApplication::translate("AdvancedTlsSection", "TLS 필수여도 익명 사용자는 암호화 없이 접속 허용(&N)"),
+            group),
+        "CheckTlsClearAnonymous");
     auto* fingerprint = Named(new QLineEdit(FFingerprintText, group), "EditTlsFingerprint");
     fingerprint->setReadOnly(true);
-    fingerprint->setPlaceholderText(QStringLiteral("TLS가 켜진 뒤에 표시됩니다"));
+    fingerprint->setPlaceholderText(QCoreApplication::translate("AdvancedTlsSection", "TLS가 켜진 뒤에 표시됩니다"));
     fingerprint->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     // The whole fingerprint stays visible, to be compared pair by pair with a client's.
     if (!FFingerprintText.isEmpty())
@@ -77,15 +91,15 @@ class TTlsSection : public IAdvancedSection {
           fingerprint->fontMetrics().horizontalAdvance(FFingerprintText + QStringLiteral("  ")));
 
     auto* form = new QFormLayout(group);
-    form->addRow(QStringLiteral("TLS 사용(&S)"), FMode);
-    form->addRow(QStringLiteral("인증서 파일(&C)"), WithButton(FCert, FCertButton));
-    form->addRow(QStringLiteral("개인 키 파일(&K)"), WithButton(FKey, FKeyButton));
+    form->addRow(QCoreApplication::translate("AdvancedTlsSection", "TLS 사용(&S)"), FMode);
+    form->addRow(QCoreApplication::translate("AdvancedTlsSection", "인증서 파일(&C)"), WithButton(FCert, FCertButton));
+    form->addRow(QCoreApplication::translate("AdvancedTlsSection", "개인 키 파일(&K)"), WithButton(FKey, FKeyButton));
     form->addRow(FClearAnonymous);
-    form->addRow(QStringLiteral("인증서 SHA-256 지문"), fingerprint);
+    form->addRow(QCoreApplication::translate("AdvancedTlsSection", "인증서 SHA-256 지문"), fingerprint);
 
     QObject::connect(FMode, &QComboBox::currentIndexChanged, group, [this](int AMode) { ShowMode(AMode); });
-    QObject::connect(FCertButton, &QPushButton::clicked, group, [this] { Choose(FCert, CertChooserTitle); });
-    QObject::connect(FKeyButton, &QPushButton::clicked, group, [this] { Choose(FKey, KeyChooserTitle); });
+    QObject::connect(FCertButton, &QPushButton::clicked, group, [this] { Choose(FCert, Tr(CertChooserTitle)); });
+    QObject::connect(FKeyButton, &QPushButton::clicked, group, [this] { Choose(FKey, Tr(KeyChooserTitle)); });
     return group;
   }
 
@@ -102,17 +116,17 @@ class TTlsSection : public IAdvancedSection {
     if (FMode->currentIndex() <= 0) return {};
     const QString cert = FCert->text();
     const QString key = FKey->text();
-    if (cert.isEmpty()) return key.isEmpty() ? QString() : KeyWithoutCertText;
+    if (cert.isEmpty()) return key.isEmpty() ? QString() : Tr(KeyWithoutCertText);
     // Only regular files: a pipe or a device would keep the window waiting for its end.
-    if (!QFileInfo(cert).isFile()) return NoCertFileText.arg(cert);
-    if (!key.isEmpty() && !QFileInfo(key).isFile()) return NoKeyFileText.arg(key);
+    if (!QFileInfo(cert).isFile()) return Tr(NoCertFileText).arg(cert);
+    if (!key.isEmpty() && !QFileInfo(key).isFile()) return Tr(NoKeyFileText).arg(key);
     if (const QString keyFile = key.isEmpty() ? cert : key; HoldsEncryptedKey(keyFile))
-      return EncryptedKeyText.arg(keyFile);
+      return Tr(EncryptedKeyText).arg(keyFile);
     try {
       const platform::TTlsFiles files = platform::ResolveTlsFiles(cert.toStdString(), key.toStdString(), {});
       platform::TTlsContext::FromFiles(files.CertFile, files.KeyFile);
     } catch (const platform::ETlsError& e) {
-      return (key.isEmpty() ? NoKeyInCertText : UnusablePairText).arg(QString::fromStdString(e.what()));
+      return Tr(key.isEmpty() ? NoKeyInCertText : UnusablePairText).arg(QString::fromStdString(e.what()));
     }
     return {};
   }
@@ -144,7 +158,7 @@ class TTlsSection : public IAdvancedSection {
   }
 
   void Choose(QLineEdit* AEdit, const QString& ATitle) {
-    const QString chosen = FHost.ChooseFile(AEdit->window(), ATitle, AEdit->text(), PemFilter);
+    const QString chosen = FHost.ChooseFile(AEdit->window(), ATitle, AEdit->text(), Tr(PemFilter));
     if (!chosen.isEmpty()) AEdit->setText(chosen);
   }
 

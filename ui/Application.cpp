@@ -1,8 +1,5 @@
 #include "ui/Application.h"
 
-#include <QLibraryInfo>
-#include <QTranslator>
-
 #include <exception>
 
 namespace kobix::ui {
@@ -18,17 +15,13 @@ bool TKobixApplication::notify(QObject* AReceiver, QEvent* AEvent) {
   return false;
 }
 
-void SetUpApplication(QApplication& AApplication) {
+void SetUpApplication(QApplication& AApplication, TLanguage ALanguage) {
   QApplication::setApplicationName(QStringLiteral("kobix-server"));
   QApplication::setDesktopFileName(QStringLiteral("kobix-server"));
   QApplication::setQuitOnLastWindowClosed(true);
-  // The window speaks Korean whatever the session's language, so Qt's texts follow it. Without
-  // the translation package the standard texts stay English; nothing else changes.
-  auto* translator = new QTranslator(&AApplication);
-  if (translator->load(QStringLiteral("qtbase_ko"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QCoreApplication::installTranslator(translator);
-  else
-    delete translator;
+  // The window speaks Korean unless the user chose otherwise, whatever the session's language,
+  // and Qt's texts follow it.
+  InstallTranslations(AApplication, ALanguage);
 }
 
 }  // namespace kobix::ui

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/Language.h"
+
 #include <QApplication>
 
 #include <functional>
@@ -25,9 +27,9 @@ class TKobixApplication : public QApplication {
   TExceptionHandler FExceptionHandler;
 };
 
-/// Sets the application up as kobix-server runs it: its name and desktop entry, and Qt's own
-/// Korean texts (the buttons of message boxes, the folder chooser). No display name is set: Qt
-/// would append it to the caption of every window but the main one ("설정 — KOBIX Server").
-void SetUpApplication(QApplication& AApplication);
+/// Sets the application up as kobix-server runs it: its name and desktop entry, and the texts of
+/// ALanguage (see InstallTranslations). No display name is set: Qt would append it to the caption
+/// of every window but the main one ("설정 — KOBIX Server").
+void SetUpApplication(QApplication& AApplication, TLanguage ALanguage = TLanguage::lgKorean);
 
 }  // namespace kobix::ui

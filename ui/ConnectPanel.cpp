@@ -20,9 +20,9 @@ namespace {
 
 QString AccountText(const host::TConnectInfo& AInfo) {
   const QString name = QString::fromStdString(AInfo.UserName);
-  if (!AInfo.AllowAnonymous) return QString("계정: %1").arg(name);
-  if (name.isEmpty()) return "계정: anonymous (익명)";
-  return QString("계정: anonymous (익명)\n또는 %1").arg(name);
+  if (!AInfo.AllowAnonymous) return TConnectPanel::tr("계정: %1").arg(name);
+  if (name.isEmpty()) return TConnectPanel::tr("계정: anonymous (익명)");
+  return TConnectPanel::tr("계정: anonymous (익명)\n또는 %1").arg(name);
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ TConnectPanel::TConnectPanel(QWidget* AParent) : QFrame(AParent) {
   setObjectName("ConnectPanel");
   setFrameShape(QFrame::StyledPanel);
 
-  auto* title = new QLabel("접속 주소", this);
+  auto* title = new QLabel(tr("접속 주소"), this);
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);
@@ -47,7 +47,7 @@ TConnectPanel::TConnectPanel(QWidget* AParent) : QFrame(AParent) {
   FQrCode->setObjectName("ConnectQrCode");
   FQrCode->setAlignment(Qt::AlignCenter);
 
-  FCopy = new QPushButton("주소 복사", this);
+  FCopy = new QPushButton(tr("주소 복사"), this);
   FCopy->setObjectName("ConnectCopy");
   connect(FCopy, &QPushButton::clicked, this, [this] { CopyAddress(); });
 
@@ -89,8 +89,9 @@ void TConnectPanel::ShowInfo(const host::TConnectInfo& AInfo) {
   FAccount->setVisible(AInfo.Listening);
   FAccount->setText(AccountText(AInfo));
   FState->setVisible(!addressesShown);
-  FState->setText(AInfo.Listening ? "이 컴퓨터의 네트워크 주소를 찾지 못했습니다."
-                                  : "서버가 멈춰 있습니다. 서버를 시작하면 여기에 접속 주소와 QR 코드가 나타납니다.");
+  FState->setText(AInfo.Listening
+                      ? tr("이 컴퓨터의 네트워크 주소를 찾지 못했습니다.")
+                      : tr("서버가 멈춰 있습니다. 서버를 시작하면 여기에 접속 주소와 QR 코드가 나타납니다."));
   ShowQrCode();
 }
 

@@ -24,9 +24,9 @@ QVariant TLogListModel::data(const QModelIndex& AIndex, int ARole) const {
 QVariant TLogListModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const {
   if (AOrientation != Qt::Horizontal || ARole != Qt::DisplayRole) return {};
   switch (ASection) {
-    case colIP: return QStringLiteral("아이피");
-    case colPort: return QStringLiteral("포트");
-    case colText: return QStringLiteral("작업내역");
+    case colIP: return tr("아이피");
+    case colPort: return tr("포트");
+    case colText: return tr("작업내역");
     default: return {};
   }
 }

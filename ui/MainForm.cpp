@@ -54,9 +54,9 @@ struct TWebPage {
 
 // The maker's pages opened from the help menu.
 constexpr TWebPage WebPages[] = {
-    {"KOBIX 서버 홈페이지(&K)", "https://www.brantix.com/kobix/"},
-    {"Brantix 홈페이지(&W)", "https://www.brantix.com/"},
-    {"자주 묻는 질문(&Q)", "https://www.brantix.com/kobix/faq/"},
+    {QT_TRANSLATE_NOOP("kobix::ui::TMainForm", "KOBIX 서버 홈페이지(&K)"), "https://www.brantix.com/kobix/"},
+    {QT_TRANSLATE_NOOP("kobix::ui::TMainForm", "Brantix 홈페이지(&W)"), "https://www.brantix.com/"},
+    {QT_TRANSLATE_NOOP("kobix::ui::TMainForm", "자주 묻는 질문(&Q)"), "https://www.brantix.com/kobix/faq/"},
 };
 constexpr const char* HelpAddress = "https://www.brantix.com/kobix/help/";
 
@@ -124,7 +124,7 @@ TMainForm::TMainForm(settings::TPreference& APreference, const std::vector<std::
   // The list may be empty when the machine's addresses could not be read: the panel then shows
   // the label alone.
   FStatusPanels[1]->setText(
-      QString("IP : %1").arg(AIPAddresses.empty() ? QString() : QString::fromStdString(AIPAddresses.front())));
+      tr("IP : %1").arg(AIPAddresses.empty() ? QString() : QString::fromStdString(AIPAddresses.front())));
   RefreshPort();
   if (FPreference.FShowConnectPanel) SetConnectPanelShown(true);
   UpdateTray();
@@ -149,60 +149,60 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::CreateActions() {
-  FStartAction = new QAction(ButtonIcon("start"), "서버 시작(&S)", this);
+  FStartAction = new QAction(ButtonIcon("start"), tr("서버 시작(&S)"), this);
   FStartAction->setShortcut(Qt::Key_F5);
   connect(FStartAction, &QAction::triggered, this, [this] { StartServer(); });
 
-  FStopAction = new QAction(ButtonIcon("stop"), "서버 중지(&T)", this);
+  FStopAction = new QAction(ButtonIcon("stop"), tr("서버 중지(&T)"), this);
   FStopAction->setShortcut(Qt::Key_F6);
   connect(FStopAction, &QAction::triggered, this, [this] { StopServer(); });
 
-  FExitAction = new QAction("E&xit", this);
-  FExitAction->setToolTip("Exit");
-  FExitAction->setStatusTip("Quits the application");
+  FExitAction = new QAction(tr("E&xit"), this);
+  FExitAction->setToolTip(tr("Exit"));
+  FExitAction->setStatusTip(tr("Quits the application"));
   connect(FExitAction, &QAction::triggered, this, [this] { Quit(); });
 
-  FPreferencesAction = new QAction(ButtonIcon("preferences"), "설정(&P)", this);
+  FPreferencesAction = new QAction(ButtonIcon("preferences"), tr("설정(&P)"), this);
   FPreferencesAction->setShortcut(Qt::Key_F4);
   connect(FPreferencesAction, &QAction::triggered, this, [this] { ShowPreferences(); });
-  FAdvancedSettingsAction = new QAction("고급 설정(&A)", this);
+  FAdvancedSettingsAction = new QAction(tr("고급 설정(&A)"), this);
   connect(FAdvancedSettingsAction, &QAction::triggered, this, [this] { ShowAdvancedSettings(); });
 
   for (const TWebPage& page : WebPages) {
-    auto* action = new QAction(QString::fromUtf8(page.Caption), this);
+    auto* action = new QAction(tr(page.Caption), this);
     const QUrl address(page.Address);
     connect(action, &QAction::triggered, this, [this, address] { OpenWebPage(address); });
     FWebPageActions.push_back(action);
   }
-  FHelpAction = new QAction("도움말(&H)", this);
+  FHelpAction = new QAction(tr("도움말(&H)"), this);
   connect(FHelpAction, &QAction::triggered, this, [this] { OpenWebPage(QUrl(HelpAddress)); });
-  FAboutAction = new QAction("KOBIX 서버는...(&B)", this);
+  FAboutAction = new QAction(tr("KOBIX 서버는...(&B)"), this);
   connect(FAboutAction, &QAction::triggered, this, [this] { ShowAbout(); });
 
-  FConnectPanelAction = new QAction("접속 주소와 QR 코드(&C)", this);
+  FConnectPanelAction = new QAction(tr("접속 주소와 QR 코드(&C)"), this);
   FConnectPanelAction->setCheckable(true);
   connect(FConnectPanelAction, &QAction::toggled, this, [this](bool AOn) { SetConnectPanelShown(AOn); });
-  FTransfersAction = new QAction("전송 보기(&R)", this);
+  FTransfersAction = new QAction(tr("전송 보기(&R)"), this);
   FTransfersAction->setCheckable(true);
   connect(FTransfersAction, &QAction::toggled, this, [this](bool AOn) { SetTransfersShown(AOn); });
 }
 
 void TMainForm::CreateMenus() {
-  QMenu* server = menuBar()->addMenu("서버(&S)");
+  QMenu* server = menuBar()->addMenu(tr("서버(&S)"));
   server->addAction(FStartAction);
   server->addAction(FStopAction);
   server->addSeparator();
   server->addAction(FExitAction);
 
-  QMenu* preferences = menuBar()->addMenu("설정(&P)");
+  QMenu* preferences = menuBar()->addMenu(tr("설정(&P)"));
   preferences->addAction(FPreferencesAction);
   preferences->addAction(FAdvancedSettingsAction);
 
-  QMenu* view = menuBar()->addMenu("보기(&V)");
+  QMenu* view = menuBar()->addMenu(tr("보기(&V)"));
   view->addAction(FConnectPanelAction);
   view->addAction(FTransfersAction);
 
-  QMenu* help = menuBar()->addMenu("도움말(&H)");
+  QMenu* help = menuBar()->addMenu(tr("도움말(&H)"));
   for (QAction* action : FWebPageActions) help->addAction(action);
   help->addSeparator();
   help->addAction(FHelpAction);
@@ -465,15 +465,13 @@ void TMainForm::LogChanged() {
 
 void TMainForm::UserSelected(int ARow) { SetFilterPort(FUsers->PortOfRow(ARow)); }
 
-void TMainForm::RefreshUserCount() {
-  FStatusPanels[0]->setText(QString("접속 사용자 수 : %1").arg(FUsers->rowCount() - 1));
-}
+void TMainForm::RefreshUserCount() { FStatusPanels[0]->setText(tr("접속 사용자 수 : %1").arg(FUsers->rowCount() - 1)); }
 
 // The port listened on while the server runs (a new one waits for the next start); the one the next
 // start asks for while it is stopped.
 void TMainForm::RefreshPort() {
   const int port = FHost->Active() ? FHost->BoundPort() : FPreference.FPort;
-  FStatusPanels[2]->setText(QString("Port : %1").arg(port));
+  FStatusPanels[2]->setText(tr("Port : %1").arg(port));
 }
 
 void TMainForm::RefreshConnectPanel() {

@@ -47,16 +47,16 @@ TNoticeBar::TNoticeBar(QWidget* AParent) : QFrame(AParent) {
 
   FCopyCommand = new QToolButton(this);
   FCopyCommand->setObjectName("NoticeCopyCommand");
-  FCopyCommand->setText("복사");
-  FCopyCommand->setToolTip("명령을 클립보드에 복사");
+  FCopyCommand->setText(tr("복사"));
+  FCopyCommand->setToolTip(tr("명령을 클립보드에 복사"));
   FCopyCommand->hide();
   connect(FCopyCommand, &QToolButton::clicked, this,
           [this] { QGuiApplication::clipboard()->setText(FCommand->text()); });
 
   FClose = new QToolButton(this);
   FClose->setObjectName("NoticeClose");
-  FClose->setText("닫기");
-  FClose->setToolTip("알림 닫기");
+  FClose->setText(tr("닫기"));
+  FClose->setToolTip(tr("알림 닫기"));
   FClose->setAutoRaise(true);
   connect(FClose, &QToolButton::clicked, this, [this] { Dismiss(); });
 

@@ -19,18 +19,25 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace kobix::ui {
 
 namespace {
 
-const QString AccountMissingText =
-    QStringLiteral("아이디, 비밀번호가 모두 입력 되어있어야 서버 실행이 가능합니다.\n\n접속 계정을 설정해주세요.");
-const QString NoFolderText = QStringLiteral(
+const char* const AccountMissingText =
+    QT_TRANSLATE_NOOP("kobix::ui::TPreferenceForm",
+                      "아이디, 비밀번호가 모두 입력 되어있어야 서버 실행이 가능합니다.\n\n접속 계정을 설정해주세요.");
+const char* const NoFolderText = QT_TRANSLATE_NOOP(
+    "kobix::ui::TPreferenceForm",
     "홈 디렉토리에 폴더를 추가하지 않았습니다.\n1개 이상의 경로가 설정되어 있어야 서버 실행이 가능합니다.\n\n디렉토리를 추가해주세요.");
-const QString DeleteFolderText = QStringLiteral("폴더를 삭제하시겠습니까?");
-const QString DuplicateFolderText = QStringLiteral("동일한 폴더가 이미 존재합니다.");
-const QString SaveFailedText =
-    QStringLiteral("설정을 저장하지 못했습니다.\n바뀐 설정은 프로그램을 마칠 때까지만 쓰입니다.");
+const char* const DeleteFolderText = QT_TRANSLATE_NOOP("kobix::ui::TPreferenceForm", "폴더를 삭제하시겠습니까?");
+const char* const DuplicateFolderText =
+    QT_TRANSLATE_NOOP("kobix::ui::TPreferenceForm", "동일한 폴더가 이미 존재합니다.");
+const char* const LanguageChangedText =
+    QT_TRANSLATE_NOOP("kobix::ui::TPreferenceForm", "바뀐 언어는 프로그램을 다시 실행하면 적용됩니다.");
+const char* const SaveFailedText = QT_TRANSLATE_NOOP(
+    "kobix::ui::TPreferenceForm", "설정을 저장하지 못했습니다.\n바뀐 설정은 프로그램을 마칠 때까지만 쓰입니다.");
 
 constexpr int DefaultPort = 21;
 constexpr int BlinkInterval = 100;  // milliseconds per tick
@@ -38,6 +45,10 @@ constexpr int BlinkTicks = 10;      // five times on, five times off
 
 constexpr int ColumnAlias = 0;
 constexpr int ColumnPath = 1;
+
+// The stored languages in the order of the language box. A stored value it does not know is shown,
+// and taken, as the first: the window speaks Korean for it.
+const QString LanguageChoices[] = {QStringLiteral("ko"), QStringLiteral("en"), QStringLiteral("auto")};
 
 QString FromStd(const std::string& AText) { return QString::fromStdString(AText); }
 std::string ToStd(const QString& AText) { return AText.toStdString(); }
@@ -88,7 +99,7 @@ TPreferenceForm::TPreferenceForm(QWidget* AParent, settings::TPreference& APrefe
       FHost(AHost),
       TimerBlink(AHost.CreateTimer()) {
   setObjectName(QStringLiteral("PreferenceForm"));
-  setWindowTitle(QStringLiteral("설정"));
+  setWindowTitle(tr("설정"));
   setFixedSize(516, 499);
   TimerBlink->SetInterval(BlinkInterval);
   TimerBlink->SetEnabled(false);
@@ -103,16 +114,16 @@ TPreferenceForm::~TPreferenceForm() { TimerBlink->OnTimer = nullptr; }
 
 void TPreferenceForm::BuildControls() {
   // The connection group: the server's address and the greeting.
-  GroupBox1 = Named(new QGroupBox(QStringLiteral("접속정보"), this), "GroupBox1");
+  GroupBox1 = Named(new QGroupBox(tr("접속정보"), this), "GroupBox1");
   EditIP1 = NewDigitsEdit(GroupBox1, "EditIP1");
   EditIP2 = NewDigitsEdit(GroupBox1, "EditIP2");
   EditIP3 = NewDigitsEdit(GroupBox1, "EditIP3");
   EditIP4 = NewDigitsEdit(GroupBox1, "EditIP4");
-  Label1 = NewLabel(GroupBox1, "Label1", QStringLiteral("서버로 사용할 IP 주소(&C) "), EditIP1);
-  ButtonIdentifyIP = Named(new QPushButton(QStringLiteral("내 IP 확인"), GroupBox1), "ButtonIdentifyIP");
+  Label1 = NewLabel(GroupBox1, "Label1", tr("서버로 사용할 IP 주소(&C) "), EditIP1);
+  ButtonIdentifyIP = Named(new QPushButton(tr("내 IP 확인"), GroupBox1), "ButtonIdentifyIP");
   ButtonIdentifyIP->setAutoDefault(false);
   EditServerMessage = Named(new QLineEdit(GroupBox1), "EditServerMessage");
-  Label2 = NewLabel(GroupBox1, "Label2", QStringLiteral("서버 환영 메시지(&S) "), EditServerMessage);
+  Label2 = NewLabel(GroupBox1, "Label2", tr("서버 환영 메시지(&S) "), EditServerMessage);
   auto* address = new QHBoxLayout;
   const char* dotNames[] = {"Label6", "Label7", "Label8"};
   QLineEdit* octets[] = {EditIP1, EditIP2, EditIP3, EditIP4};
@@ -131,32 +142,32 @@ void TPreferenceForm::BuildControls() {
   connection->addWidget(EditServerMessage, 1, 1);
 
   // The account group: access mode, account, port, user limit, read-only.
-  GroupBox2 = Named(new QGroupBox(QStringLiteral("계정 설정"), this), "GroupBox2");
+  GroupBox2 = Named(new QGroupBox(tr("계정 설정"), this), "GroupBox2");
   auto* account = new QWidget(GroupBox2);  // what the red account frame surrounds
   EditUserName = Named(new QLineEdit(account), "EditUserName");
-  Label4 = NewLabel(account, "Label4", QStringLiteral("아이디(&N)"), EditUserName);
+  Label4 = NewLabel(account, "Label4", tr("아이디(&N)"), EditUserName);
   EditPassword = Named(new QLineEdit(account), "EditPassword");
   EditPassword->setEchoMode(QLineEdit::Password);
   EditPassword->setStyleSheet(QStringLiteral("QLineEdit { lineedit-password-character: 42; }"));  // masked as "*"
-  Label5 = NewLabel(account, "Label5", QStringLiteral("비밀번호(&P)"), EditPassword);
+  Label5 = NewLabel(account, "Label5", tr("비밀번호(&P)"), EditPassword);
   auto* accountLayout = new QGridLayout(account);
   accountLayout->setContentsMargins(4, 4, 4, 4);
   accountLayout->addWidget(Label4, 0, 0);
   accountLayout->addWidget(EditUserName, 0, 1);
   accountLayout->addWidget(Label5, 1, 0);
   accountLayout->addWidget(EditPassword, 1, 1);
-  CheckBoxShowPassword = Named(new QCheckBox(QStringLiteral("비밀번호 보이기"), GroupBox2), "CheckBoxShowPassword");
+  CheckBoxShowPassword = Named(new QCheckBox(tr("비밀번호 보이기"), GroupBox2), "CheckBoxShowPassword");
   ComboBoxSecurity = Named(new QComboBox(GroupBox2), "ComboBoxSecurity");
-  ComboBoxSecurity->addItems({QStringLiteral("아이디/비밀번호 이용"), QStringLiteral("아이디 없이 접속 허용")});
-  CheckReadOnly = Named(new QCheckBox(QStringLiteral("읽기만 허용(&Y)"), GroupBox2), "CheckReadOnly");
+  ComboBoxSecurity->addItems({tr("아이디/비밀번호 이용"), tr("아이디 없이 접속 허용")});
+  CheckReadOnly = Named(new QCheckBox(tr("읽기만 허용(&Y)"), GroupBox2), "CheckReadOnly");
   EditPort = NewDigitsEdit(GroupBox2, "EditPort");
-  Label3 = NewLabel(GroupBox2, "Label3", QStringLiteral("포트(&O)"), EditPort);
+  Label3 = NewLabel(GroupBox2, "Label3", tr("포트(&O)"), EditPort);
   SpinEditMaxUsers = Named(new QSpinBox(GroupBox2), "SpinEditMaxUsers");
   SpinEditMaxUsers->setRange(1, 5);
   // Text that is no number in the range (empty, or 0) becomes the nearest bound, 1, rather than
   // the value shown before.
   SpinEditMaxUsers->setCorrectionMode(QAbstractSpinBox::CorrectToNearestValue);
-  Edit9 = NewLabel(GroupBox2, "Edit9", QStringLiteral("허용인원(&M)"), SpinEditMaxUsers);
+  Edit9 = NewLabel(GroupBox2, "Edit9", tr("허용인원(&M)"), SpinEditMaxUsers);
   auto* accountGroup = new QGridLayout(GroupBox2);
   accountGroup->addWidget(ComboBoxSecurity, 0, 0);
   accountGroup->addWidget(CheckReadOnly, 0, 1, 1, 2);
@@ -169,9 +180,9 @@ void TPreferenceForm::BuildControls() {
   accountGroup->setColumnStretch(0, 1);
 
   // The folder group: the virtual folders and the listing switches.
-  GroupBox3 = Named(new QGroupBox(QStringLiteral("디렉토리 설정"), this), "GroupBox3");
+  GroupBox3 = Named(new QGroupBox(tr("디렉토리 설정"), this), "GroupBox3");
   DirectoryListView = Named(new QTableWidget(0, 2, GroupBox3), "DirectoryListView");
-  DirectoryListView->setHorizontalHeaderLabels({QStringLiteral("경로명"), QStringLiteral("경로")});
+  DirectoryListView->setHorizontalHeaderLabels({tr("경로명"), tr("경로")});
   DirectoryListView->horizontalHeader()->setSectionResizeMode(ColumnAlias, QHeaderView::Interactive);
   DirectoryListView->horizontalHeader()->setStretchLastSection(true);
   DirectoryListView->horizontalHeader()->setHighlightSections(false);
@@ -183,15 +194,13 @@ void TPreferenceForm::BuildControls() {
   DirectoryListView->setSelectionMode(QAbstractItemView::SingleSelection);
   DirectoryListView->setEditTriggers(QAbstractItemView::NoEditTriggers);
   DirectoryListView->setWordWrap(false);
-  Label10 = NewLabel(GroupBox3, "Label10", QStringLiteral("홈 디렉토리 설정(&B)"), DirectoryListView);
-  ButtonAddFolder = Named(new QPushButton(QStringLiteral("추가(&A)"), GroupBox3), "ButtonAddFolder");
+  Label10 = NewLabel(GroupBox3, "Label10", tr("홈 디렉토리 설정(&B)"), DirectoryListView);
+  ButtonAddFolder = Named(new QPushButton(tr("추가(&A)"), GroupBox3), "ButtonAddFolder");
   ButtonAddFolder->setAutoDefault(false);
-  ButtonDeleteFolder = Named(new QPushButton(QStringLiteral("삭제(&D)"), GroupBox3), "ButtonDeleteFolder");
+  ButtonDeleteFolder = Named(new QPushButton(tr("삭제(&D)"), GroupBox3), "ButtonDeleteFolder");
   ButtonDeleteFolder->setAutoDefault(false);
-  CheckBoxShowHiddenFiles =
-      Named(new QCheckBox(QStringLiteral("숨김파일 표시(&H)"), GroupBox3), "CheckBoxShowHiddenFiles");
-  CheckBoxShowSystemFiles =
-      Named(new QCheckBox(QStringLiteral("시스템파일 표시(&T)"), GroupBox3), "CheckBoxShowSystemFiles");
+  CheckBoxShowHiddenFiles = Named(new QCheckBox(tr("숨김파일 표시(&H)"), GroupBox3), "CheckBoxShowHiddenFiles");
+  CheckBoxShowSystemFiles = Named(new QCheckBox(tr("시스템파일 표시(&T)"), GroupBox3), "CheckBoxShowSystemFiles");
   auto* folderButtons = new QVBoxLayout;
   folderButtons->addWidget(ButtonAddFolder);
   folderButtons->addWidget(ButtonDeleteFolder);
@@ -206,11 +215,21 @@ void TPreferenceForm::BuildControls() {
   folders->addLayout(folderButtons, 1, 1);
   folders->addLayout(switches, 2, 0, 1, 2);
 
-  ButtonOk = Named(new QPushButton(QStringLiteral("확인"), this), "ButtonOk");
+  ButtonOk = Named(new QPushButton(tr("확인"), this), "ButtonOk");
   ButtonOk->setDefault(true);
-  ButtonCancel = Named(new QPushButton(QStringLiteral("취소"), this), "ButtonCancel");
+  ButtonCancel = Named(new QPushButton(tr("취소"), this), "ButtonCancel");
   ButtonCancel->setAutoDefault(false);
+  // The language, beside the buttons: a choice for the program rather than for the server.
+  ComboBoxLanguage = Named(new QComboBox(this), "ComboBoxLanguage");
+  // Each language by its own name, as every language list shows them, so that a user who cannot
+  // read the one shown still finds theirs; only the automatic choice is worded in it.
+  ComboBoxLanguage->addItem(QStringLiteral("한국어"), LanguageChoices[0]);
+  ComboBoxLanguage->addItem(QStringLiteral("English"), LanguageChoices[1]);
+  ComboBoxLanguage->addItem(tr("시스템 언어에 따라"), LanguageChoices[2]);
+  LabelLanguage = NewLabel(this, "LabelLanguage", tr("언어(&L)"), ComboBoxLanguage);
   auto* buttons = new QHBoxLayout;
+  buttons->addWidget(LabelLanguage);
+  buttons->addWidget(ComboBoxLanguage);
   buttons->addStretch(1);
   buttons->addWidget(ButtonOk);
   buttons->addWidget(ButtonCancel);
@@ -252,6 +271,7 @@ void TPreferenceForm::FormCreate() {
     ButtonIdentifyIPClick();
   for (const service::TFTPDirectoryAlias& folder : preference.FDirList)
     AddFolderRow(FromStd(folder.Alias), FromStd(folder.Path));
+  ComboBoxLanguage->setCurrentIndex(std::max(0, ComboBoxLanguage->findData(FromStd(preference.FLanguage))));
 }
 
 void TPreferenceForm::FillIPEdits(const QString& AAddress) {
@@ -297,7 +317,7 @@ void TPreferenceForm::AddFolderRow(const QString& AAlias, const QString& APath) 
 void TPreferenceForm::ButtonDeleteFolderClick() {
   const QModelIndexList selected = DirectoryListView->selectionModel()->selectedRows();
   if (selected.isEmpty()) return;
-  if (!FHost.AskYesNo(this, DeleteFolderText)) return;
+  if (!FHost.AskYesNo(this, tr(DeleteFolderText))) return;
   DirectoryListView->removeRow(selected.front().row());
 }
 
@@ -321,20 +341,20 @@ void TPreferenceForm::ButtonAddFolderClick() {
       AddFolderRow(dialog.Alias(), dialog.Path());
       return;
     }
-    FHost.ShowMessage(this, DuplicateFolderText);
+    FHost.ShowMessage(this, tr(DuplicateFolderText));
   }
 }
 
 void TPreferenceForm::ButtonOkClick() {
   if (EditUserName->isEnabled() && (EditUserName->text().isEmpty() || EditPassword->text().isEmpty())) {
-    FHost.ShowMessage(this, AccountMissingText);
+    FHost.ShowMessage(this, tr(AccountMissingText));
     StartBlink(ShapeIDPW);
     (EditUserName->text().isEmpty() ? EditUserName : EditPassword)->setFocus(Qt::OtherFocusReason);
     return;
   }
   if (DirectoryListView->rowCount() == 0) {
     StartBlink(ShapeHome);  // before the message, so the frame blinks while it is up
-    FHost.ShowMessage(this, NoFolderText);
+    FHost.ShowMessage(this, tr(NoFolderText));
     ButtonAddFolder->setFocus(Qt::OtherFocusReason);
     return;
   }
@@ -355,13 +375,19 @@ void TPreferenceForm::ButtonOkClick() {
   preference.FShowSystemFiles = CheckBoxShowSystemFiles->isChecked();
   preference.FIPAddress =
       ToStd(QStringLiteral("%1.%2.%3.%4").arg(EditIP1->text(), EditIP2->text(), EditIP3->text(), EditIP4->text()));
+  const std::string language = ToStd(ComboBoxLanguage->currentData().toString());
+  const int storedLanguage = std::max(0, ComboBoxLanguage->findData(FromStd(preference.FLanguage)));
+  const bool languageChanged = ComboBoxLanguage->currentIndex() != storedLanguage;
+  preference.FLanguage = language;
   preference.FDirList.clear();
   for (int row = 0; row < DirectoryListView->rowCount(); ++row)
     preference.AddFolder(ToStd(DirectoryListView->item(row, ColumnAlias)->text() + u'|' +
                                DirectoryListView->item(row, ColumnPath)->text()));
   // The settings in memory are changed either way and the server gets them; a store that could not
   // be written is said, as the change would otherwise vanish at the next start without a word.
-  if (!preference.SaveToRegistry(settings::SettingsRootPath)) FHost.ShowMessage(this, SaveFailedText);
+  if (!preference.SaveToRegistry(settings::SettingsRootPath)) FHost.ShowMessage(this, tr(SaveFailedText));
+  // The window's texts are set as it is built; a new language shows in the next run.
+  if (languageChanged) FHost.ShowMessage(this, tr(LanguageChangedText));
   accept();
 }
 

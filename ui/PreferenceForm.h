@@ -95,6 +95,9 @@ class TPreferenceForm : public QDialog {
   QPushButton* ButtonDeleteFolder;
   QPushButton* ButtonOk;
   QPushButton* ButtonCancel;
+  /// The window's language (the setting Language): each item's data is the stored value.
+  QLabel* LabelLanguage;
+  QComboBox* ComboBoxLanguage;
 };
 
 /// Shows the preferences dialog modally over AParent; true when it was closed with OK, after it

@@ -2,6 +2,7 @@
 
 #include "ui/NoticeBar.h"
 
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStringList>
@@ -10,11 +11,11 @@ namespace kobix::ui {
 
 namespace {
 
-// The particle after a number read out in Korean: "으로" after a final consonant (삼, 육, 십, 백,
-// 천, ...), else "로" (일 and 칠 and 팔 end in ㄹ, which takes "로" too).
-QString ToParticle(uint16_t ANumber) {
+// Whether a number read out in Korean takes the particle "으로" (after a final consonant: 삼, 육,
+// 십, 백, 천, ...) rather than "로" (일 and 칠 and 팔 end in ㄹ, which takes "로" too).
+bool TakesEuro(uint16_t ANumber) {
   const int last = ANumber % 10;
-  return last == 3 || last == 6 || last == 0 ? "으로" : "로";
+  return last == 3 || last == 6 || last == 0;
 }
 
 // A path as a shell reads it back: as it is when it holds only safe characters, else in single
@@ -36,54 +37,73 @@ QString StartFailureText(const host::TStartFailure& AFailure, uint16_t AOffer) {
   const QString port = QString::number(AFailure.Port);
   switch (AFailure.Cause) {
     case TStartFailureCause::sfPortInUse:
-      return QString(
+      return QCoreApplication::translate(
+                 "TServerNotices",
                  "서버를 시작하지 못했습니다. 다른 프로그램이 이미 포트 %1에서 연결을 받고 있습니다. "
                  "그 프로그램을 끝내거나 설정에서 다른 포트를 고르세요.")
           .arg(port);
     case TStartFailureCause::sfPrivilegedPort:
-      return QString(
+      return QCoreApplication::translate(
+                 "TServerNotices",
                  "서버를 시작하지 못했습니다. 1024보다 작은 포트는 허락을 받은 프로그램만 열 수 있습니다. %1"
                  "설정한 포트(%2)를 쓰려면 터미널에서 아래 명령을 실행한 뒤 프로그램을 다시 실행하세요. Debian "
                  "패키지로 설치했다면 이미 허락되어 있습니다.")
-          .arg(AOffer != 0 ? QString("단추를 누르면 포트 %1에서 바로 시작합니다. ").arg(AOffer) : QString(), port);
+          .arg(AOffer != 0
+                   ? QCoreApplication::translate("TServerNotices", "단추를 누르면 포트 %1에서 바로 시작합니다. ")
+                         .arg(AOffer)
+                   : QString(),
+               port);
     case TStartFailureCause::sfPermissionDenied:
-      return QString(
+      return QCoreApplication::translate(
+                 "TServerNotices",
                  "서버를 시작하지 못했습니다. 이 컴퓨터의 보안 설정이 포트 %1에서 연결을 받는 것을 막고 있습니다. "
                  "설정에서 다른 포트를 고르세요.")
                  .arg(port) +
              Detail(AFailure);
     case TStartFailureCause::sfAddressNotAvailable:
-      return "서버를 시작하지 못했습니다. 이 컴퓨터에서 쓸 수 없는 주소입니다. IPv6가 없는 컴퓨터라면 고급 설정에서 "
-             "IPv6를 끄세요." +
+      return QCoreApplication::translate("TServerNotices",
+                                         "서버를 시작하지 못했습니다. 이 컴퓨터에서 쓸 수 없는 주소입니다. IPv6가 "
+                                         "없는 컴퓨터라면 고급 설정에서 IPv6를 끄세요.") +
              Detail(AFailure);
     case TStartFailureCause::sfTlsFiles:
-      return "서버를 시작하지 못했습니다. FTPS 인증서나 키 파일을 쓸 수 없습니다. 고급 설정에서 파일을 확인하세요." +
+      return QCoreApplication::translate(
+                 "TServerNotices",
+                 "서버를 시작하지 못했습니다. FTPS 인증서나 키 파일을 쓸 수 없습니다. 고급 설정에서 파일을 확인하세요.") +
              Detail(AFailure);
     case TStartFailureCause::sfNotATcpPort:
-      return QString(
+      return QCoreApplication::translate(
+                 "TServerNotices",
                  "서버를 시작하지 못했습니다. 설정의 포트 번호(%1)는 쓸 수 없습니다. 0부터 65535 사이의 포트를 "
                  "고르세요.")
           .arg(port);
     case TStartFailureCause::sfOther: break;
   }
-  return "서버를 시작하지 못했습니다." + Detail(AFailure);
+  return QCoreApplication::translate("TServerNotices", "서버를 시작하지 못했습니다.") + Detail(AFailure);
 }
 
 QString RestartText(const host::TPendingRestart& APending) {
   QStringList changes;
   if (APending.Port)
-    changes << QString("포트 %1 → %2")
+    changes << QCoreApplication::translate("TServerNotices", "포트 %1 → %2")
                    .arg(APending.ListeningPort)
-                   .arg(APending.NextPort == 0 ? QString("자동") : QString::number(APending.NextPort));
-  if (APending.IPv6) changes << (APending.NextIPv6 ? "IPv6 켜기" : "IPv6 끄기");
-  return QString("바뀐 설정(%1)은 다시 시작하면 적용됩니다. 그때까지는 포트 %2에서 받습니다.")
+                   .arg(APending.NextPort == 0 ? QCoreApplication::translate("TServerNotices", "자동")
+                                               : QString::number(APending.NextPort));
+  if (APending.IPv6)
+    changes << (APending.NextIPv6 ? QCoreApplication::translate("TServerNotices", "IPv6 켜기")
+                                  : QCoreApplication::translate("TServerNotices", "IPv6 끄기"));
+  return QCoreApplication::translate("TServerNotices",
+                                     "바뀐 설정(%1)은 다시 시작하면 적용됩니다. 그때까지는 포트 %2에서 받습니다.")
       .arg(changes.join(", "))
       .arg(APending.ListeningPort);
 }
 
 }  // namespace
 
-QString StartOnPortCaption(uint16_t APort) { return QString("포트 %1%2 시작").arg(APort).arg(ToParticle(APort)); }
+QString StartOnPortCaption(uint16_t APort) {
+  return (TakesEuro(APort) ? QCoreApplication::translate("TServerNotices", "포트 %1으로 시작")
+                           : QCoreApplication::translate("TServerNotices", "포트 %1로 시작"))
+      .arg(APort);
+}
 
 void TServerNotices::StartFailed(const host::TStartFailure& AFailure) {
   const bool privileged = AFailure.Cause == host::TStartFailureCause::sfPrivilegedPort;
@@ -112,7 +132,7 @@ void TServerNotices::SettingsApplied(const host::TPendingRestart& APending) {
   }
   FBar.ShowNotice(TNoticeBar::TKind::nkInformation, RestartText(APending));
   FTopic = TTopic::tpRestart;
-  FBar.AddButton("지금 다시 시작", [this] {
+  FBar.AddButton(QCoreApplication::translate("TServerNotices", "지금 다시 시작"), [this] {
     if (OnRestart) OnRestart();
   });
 }

@@ -20,7 +20,7 @@ constexpr int GraphHeight = 18;
 TThroughputGraph::TThroughputGraph(QWidget* AParent) : QWidget(AParent) {
   setObjectName("ThroughputGraph");
   setFixedSize(GraphWidth, GraphHeight);
-  setToolTip(QStringLiteral("최근 1분 전송 속도"));
+  setToolTip(tr("최근 1분 전송 속도"));
 }
 
 QSize TThroughputGraph::sizeHint() const { return {GraphWidth, GraphHeight}; }
@@ -29,7 +29,7 @@ void TThroughputGraph::AddSecond(double ABytesPerSecond) {
   FSamples.push_back(std::max(0.0, ABytesPerSecond));
   while (FSamples.size() > static_cast<std::size_t>(Seconds)) FSamples.pop_front();
   const double highest = *std::max_element(FSamples.begin(), FSamples.end());
-  setToolTip(QStringLiteral("최근 1분 전송 속도 (최고 %1)").arg(QString::fromStdString(host::FormatRate(highest))));
+  setToolTip(tr("최근 1분 전송 속도 (최고 %1)").arg(QString::fromStdString(host::FormatRate(highest))));
   update();
 }
 

@@ -72,7 +72,7 @@ int TTransferView::StatusBarWidth() const { return FRateLabel->width() + FGraph-
 void TTransferView::Sample() {
   const host::TTransferTracker::TSample sample = FHost.SampleTransfers();
   FUsers.SetTransfers(sample.Rows);
-  FRateLabel->setText(QStringLiteral("전송 속도 : %1").arg(QString::fromStdString(host::FormatRate(sample.TotalRate))));
+  FRateLabel->setText(tr("전송 속도 : %1").arg(QString::fromStdString(host::FormatRate(sample.TotalRate))));
   // The graph gets the bytes moved in each whole second, ended transfers included.
   const auto now = std::chrono::steady_clock::now();
   if (FSecondStartMoved < 0) {

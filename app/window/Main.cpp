@@ -9,6 +9,7 @@
 #include "ui/Application.h"
 #include "ui/FirstStartNotice.h"
 #include "ui/InstanceChannel.h"
+#include "ui/Language.h"
 #include "ui/MainForm.h"
 #include "ui/PreferenceForm.h"
 
@@ -17,6 +18,7 @@
 #include <QMetaObject>
 #include <QPixmap>
 #include <QSocketNotifier>
+#include <QStringList>
 #include <QTimer>
 
 #include <cstdio>
@@ -93,6 +95,14 @@ void RaiseWindow(ui::TMainForm& AForm) {
 
 int main(int argc, char** argv) {
   if (RunFirewallSwitch(argc, argv)) return 0;
+  // --lang ko|en|auto chooses the window's language for this run, over the setting.
+  QStringList arguments;
+  for (int i = 1; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+  const ui::TLanguageOption language = ui::ParseLanguageOption(arguments);
+  if (!language.Error.isEmpty()) {
+    std::fprintf(stderr, "kobix-server: %s\n", language.Error.toLocal8Bit().constData());
+    return 2;
+  }
 
   platform::TSingleInstanceLock lock(InstanceName);
   const QString socketPath = QString::fromStdString(platform::RuntimeFileName(InstanceName, ".socket"));
@@ -104,7 +114,6 @@ int main(int argc, char** argv) {
   }
 
   ui::TKobixApplication application(argc, argv);
-  ui::SetUpApplication(application);
   // The program ends when the main window closes for good (TMainForm::Closed), not when the last
   // window on screen closes: with the main window hidden in the tray, closing a dialog must not end it.
   QApplication::setQuitOnLastWindowClosed(false);
@@ -114,6 +123,7 @@ int main(int argc, char** argv) {
     QMetaObject::invokeMethod(&application, std::move(ACall), Qt::QueuedConnection);
   });
   global.DataModuleCreate();
+  ui::SetUpApplication(application, ui::WindowLanguage(global.FPreference->FLanguage, language.Choice));
   {
     ui::TMainForm form(*global.FPreference, global.IPMon.IPAddresses());
     QObject::connect(&form, &ui::TMainForm::Closed, &application, &QCoreApplication::quit, Qt::QueuedConnection);

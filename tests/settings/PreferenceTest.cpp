@@ -52,6 +52,7 @@ TEST_F(PreferenceTest, AFirstStartGetsTheDefaultsAndTheHomeFolder) {
   EXPECT_EQ(preference.FWindowGeometry, "");
   EXPECT_FALSE(preference.FShowTransfers || preference.FPrintTransfers);
   EXPECT_EQ(preference.FTransferLog, "") << "no transfer log unless a file is given";
+  EXPECT_EQ(preference.FLanguage, "ko");
   EXPECT_EQ(preference.FIPAddress, "");
   EXPECT_EQ(preference.FDirList, (TFolders{{"Home", HomeFolder()}}));
   EXPECT_TRUE(platform::FolderExists(HomeFolder()));
@@ -211,6 +212,7 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   saved.FShowTransfers = true;
   saved.FPrintTransfers = true;
   saved.FTransferLog = "/var/log/kobix xferlog";
+  saved.FLanguage = "en";
   saved.FDirList = {
       {"Music", "/home/me/Music"}, {"사진", "/home/me/사진"}, {"Music", "/dup"}, {"문서", "/home/me/\xb9\xae\xbc\xad"}};
   ASSERT_TRUE(saved.SaveToRegistry(SettingsRootPath));
@@ -231,6 +233,7 @@ TEST_F(PreferenceTest, EverySettingRoundTripsWithThePasswordEncrypted) {
   EXPECT_EQ(loaded.FWindowGeometry, saved.FWindowGeometry);
   EXPECT_TRUE(loaded.FShowTransfers && loaded.FPrintTransfers);
   EXPECT_EQ(loaded.FTransferLog, saved.FTransferLog);
+  EXPECT_EQ(loaded.FLanguage, "en");
   EXPECT_EQ(loaded.FDirList, saved.FDirList);
 
   platform::TSettingsStore store;

@@ -9,6 +9,7 @@ int RunConnectPanelTests(int argc, char** argv);
 int RunNoticeTests(int argc, char** argv);
 int RunCloseAndTrayTests(int argc, char** argv);
 int RunTransferViewTests(int argc, char** argv);
+int RunLanguageTests(int argc, char** argv);
 
 namespace {
 
@@ -25,6 +26,7 @@ constexpr TTestObject TestObjects[] = {
     {"Notice", RunNoticeTests},
     {"CloseAndTray", RunCloseAndTrayTests},
     {"TransferView", RunTransferViewTests},
+    {"Language", RunLanguageTests},
 };
 // clang-format on
 

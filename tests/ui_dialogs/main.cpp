@@ -30,9 +30,14 @@ int main(int argc, char** argv) {
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
   PreviousHandler = qInstallMessageHandler(DropSizeHintWarnings);
   QApplication application(argc, argv);
-  kobix::ui::SetUpApplication(application);  // as kobix-server sets it up: captions and Qt's texts as users see them
-  if (const char* folder = std::getenv("KOBIX_SCREENSHOTS"); folder && *folder)
-    return kobix::ui::WriteScreenshots(folder);
+  const char* folder = std::getenv("KOBIX_SCREENSHOTS");
+  const bool screenshots = folder && *folder;
+  // As kobix-server sets it up: captions and Qt's texts as users see them. With KOBIX_LANGUAGE=en
+  // the pictures show the dialogs in English, as kobix-server --lang en shows them.
+  kobix::ui::SetUpApplication(application, screenshots && qEnvironmentVariable("KOBIX_LANGUAGE") == QStringLiteral("en")
+                                               ? kobix::ui::TLanguage::lgEnglish
+                                               : kobix::ui::TLanguage::lgKorean);
+  if (screenshots) return kobix::ui::WriteScreenshots(folder);
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }
