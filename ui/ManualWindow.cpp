@@ -11,8 +11,6 @@ static void InitManualResources() { Q_INIT_RESOURCE(manual); }
 
 namespace kobix::ui {
 
-const QUrl TManualWindow::ManualAddress(QStringLiteral("qrc:/manual/kobix-server.html"));
-
 TManualWindow::TManualWindow(QWidget* AParent)
     : QDialog(AParent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
                            Qt::WindowCloseButtonHint) {
@@ -31,7 +29,9 @@ TManualWindow::TManualWindow(QWidget* AParent)
   FBrowser->setObjectName(QStringLiteral("ManualText"));
   // Only the manual's own sections are followed; there is no browser to hand other pages to.
   FBrowser->setOpenExternalLinks(false);
-  FBrowser->setSource(ManualAddress);
+  // The manual in the window's language: each translation names its own file.
+  //: The file name of the bundled manual in this language (ui/manual/).
+  FBrowser->setSource(QUrl(QStringLiteral("qrc:/manual/") + tr("kobix-server.html")));
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   buttons->button(QDialogButtonBox::Close)->setText(tr("닫기"));

@@ -15,9 +15,6 @@ class TManualWindow : public QDialog {
   Q_OBJECT
 
  public:
-  /// The manual as the program carries it.
-  static const QUrl ManualAddress;
-
   explicit TManualWindow(QWidget* AParent = nullptr);
 
   /// Names AUnopened as the page no browser could open (nothing is named for an empty address).

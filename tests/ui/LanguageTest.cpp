@@ -8,6 +8,7 @@
 #include "ui/ConnectPanel.h"
 #include "ui/Language.h"
 #include "ui/MainForm.h"
+#include "ui/ManualWindow.h"
 #include "ui/NoticeBar.h"
 #include "ui/PreferenceForm.h"
 #include "ui/ServerNotices.h"
@@ -28,6 +29,7 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTranslator>
 
 #include <memory>
@@ -234,6 +236,23 @@ class LanguageTest : public QObject {
                  .isEmpty());
     // The window's caption is its name, which a second start looks for.
     QVERIFY(texts.contains("KOBIX Server"));
+  }
+
+  // The manual the program carries comes in the window's language: Korean as written, English
+  // with the English texts, with no Korean left in it.
+  void theManualFollowsTheLanguage() {
+    const auto shown = [] {
+      ui::TManualWindow manual;
+      return std::pair(manual.Browser()->documentTitle(), manual.Browser()->toPlainText());
+    };
+    const auto [koreanTitle, koreanText] = shown();
+    QCOMPARE(koreanTitle, QString::fromUtf8("KOBIX Server 도움말"));
+    const std::unique_ptr<QTranslator> english(ui::InstallTranslations(Application(), ui::TLanguage::lgEnglish));
+    QVERIFY(english);
+    const auto [englishTitle, englishText] = shown();
+    QCOMPARE(englishTitle, QString("KOBIX Server Help"));
+    QVERIFY(englishText.size() > 1000);
+    QVERIFY2(WithHangul({englishText}).isEmpty(), qPrintable(WithHangul({englishText}).join(" | ")));
   }
 
   // Korean, the default, is the texts as written: the same with the Korean set-up (Qt's own Korean

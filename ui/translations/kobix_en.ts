@@ -567,6 +567,11 @@ or %1</translation>
         <source>웹 브라우저를 열 수 없어 프로그램에 들어 있는 설명서를 보여 드립니다. 찾으시던 페이지의 주소: %1</source>
         <translation>No web browser could be opened, so here is the manual the program carries. The page you asked for: %1</translation>
     </message>
+    <message>
+        <source>kobix-server.html</source>
+        <extracomment>The file name of the bundled manual in this language (ui/manual/).</extracomment>
+        <translation>kobix-server.en.html</translation>
+    </message>
 </context>
 <context>
     <name>kobix::ui::TNoticeBar</name>
